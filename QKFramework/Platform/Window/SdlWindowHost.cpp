@@ -1,0 +1,1063 @@
+// The SDL window host. Sections: the window's life; its services; its events; painting;
+// the window system.
+#include "QKFramework/Platform/Window/SdlWindowHost.h"
+
+#include "QKFramework/Application/ApplicationBase.h"
+#include "QKFramework/Notification/NotificationCenter.h"
+#include "QKFramework/Notification/NotificationCenterManager.h"
+#include "QKFramework/Platform/Render/MessageService.h"
+#include "QKFramework/Renderer/Renderer.h"
+#include "QKFramework/Utilities/Storage/Array.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace QK
+{
+
+namespace
+{
+
+LApplicationBase* Application()
+{
+    return dynamic_cast<LApplicationBase*>(LFrameworkApp::GetApplication());
+}
+
+void AddRegion(RectRegion& target, const RectRegion& source)
+{
+    Array<RectL> rects;
+    source.GetRects(rects);
+    for (std::uint32_t i = 0; i < rects.GetCount(); ++i)
+    {
+        const RectL& r = *rects.GetAt(i);
+        target.AddRect(r.x, r.y, r.x + r.width, r.y + r.height);
+    }
+}
+
+bool HasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+}
+
+} // namespace
+
+// --- The window's life ---------------------------------------------------------------------
+
+SdlHostWindow::SdlHostWindow(SdlWindowSystem& system, const HostWindowRequest& request, SDL_Window* window)
+    : m_system(system), m_window(window), m_id(SDL_GetWindowID(window)),
+      m_owner(request.owner), m_isMainClass(request.className.IsEqual(LApplicationBase::kMainWindowClassName))
+{
+    SDL_GetWindowSize(window, &m_width, &m_height);
+}
+
+SdlHostWindow::~SdlHostWindow()
+{
+    Destroy();
+}
+
+QKRESULT SdlHostWindow::Create(std::int32_t rendererKind)
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    // The OpenGL renderer makes its context on the window it is given.
+    const bool openGL = rendererKind == kRendererOpenGL;
+    if (openGL && !(SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_OPENGL) && !RemakeForOpenGL())
+        return QK_E_FAIL;
+    const RCPtr<LRenderer> renderer = LRenderer::Create(rendererKind, openGL ? static_cast<std::intptr_t>(m_id) : 0);
+    if (!renderer)
+        return QK_E_FAIL;
+    return Attach(renderer);
+}
+
+QKRESULT SdlHostWindow::Attach(const RCPtr<LRenderer>& renderer)
+{
+    if (!m_window || !renderer)
+        return QK_E_FAIL;
+    if (renderer->GetRendererType() == kRendererOpenGL && !(SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_OPENGL) &&
+        !RemakeForOpenGL())
+        return QK_E_FAIL;
+    if (renderer != m_renderer)
+        m_renderer = renderer;
+    if (Failed(m_renderer->InitRenderContextInfo({0, 0, m_width, m_height}, m_id, false, m_context)) || !m_context)
+        return QK_E_FAIL;
+    m_root = LRootWindow::Create(m_renderer, this);
+    if (LFrameworkApp* app = LFrameworkApp::GetApplication())
+        app->RegisterRootWindow(m_root.Get());
+    m_root->OnHostSized({m_width, m_height});
+    return QK_OK;
+}
+
+bool SdlHostWindow::RemakeForOpenGL()
+{
+    // SDL can give an OpenGL context only to a window made for one. The window is still
+    // hidden here, so making it again loses nothing that was on its way to it.
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(m_window.Get(), &x, &y);
+    const Uint32 kept = SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_RESIZABLE;
+    SDL_Window* remade = SDL_CreateWindow(SDL_GetWindowTitle(m_window.Get()), x, y, m_width, m_height,
+                                          kept | SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (!remade)
+        return false;
+    m_window.Reset(remade);
+    m_id = SDL_GetWindowID(remade);
+    return true;
+}
+
+void SdlHostWindow::Destroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    ReleaseCapture();
+    LApplicationBase* app = Application();
+    if (app && m_root && m_isMainClass && app->GetFirstRootWindow().Get() == m_root.Get())
+        app->SaveMainWindowPlacement(GetPlacement());
+    if (m_root)
+    {
+        const RCPtr<LRootWindow> root = m_root;
+        m_root = nullptr;
+        if (LFrameworkApp* framework = LFrameworkApp::GetApplication())
+            framework->UnregisterRootWindow(root.Get());
+        root->SetHost(nullptr);
+        root->ReleaseInternalReferences();
+    }
+    if (app)
+        app->OnHostWindowDestroyed(this);
+    if (m_system.GetActiveWindowId() == m_id)
+        m_system.SetActiveWindowId(0);
+    m_context = nullptr;
+    m_renderer = nullptr;
+    m_window.Reset();
+}
+
+void SdlHostWindow::PostClose()
+{
+    Destroy();
+}
+
+void SdlHostWindow::RequestSystemClose()
+{
+    if (!m_root)
+        return;
+    LFrameworkApp* app = LFrameworkApp::GetApplication();
+    if (app && app->GetFirstRootWindow().Get() == m_root.Get())
+    {
+        if (const RCPtr<LNotificationCenter> centre = GetDefaultNotificationCenter())
+            centre->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        return;
+    }
+    m_root->OnCloseRequest();
+}
+
+RectL SdlHostWindow::GetFrameRect()
+{
+    RectL rect{0, 0, m_width, m_height};
+    if (m_window)
+        SDL_GetWindowPosition(m_window.Get(), &rect.x, &rect.y);
+    return rect;
+}
+
+QKRESULT SdlHostWindow::MoveWindow(const RectL& rect)
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    SDL_SetWindowPosition(m_window.Get(), rect.x, rect.y);
+    if (rect.width != m_width || rect.height != m_height)
+        SetClientSize(rect.width, rect.height);
+    return QK_OK;
+}
+
+WindowPlacement SdlHostWindow::GetPlacement()
+{
+    WindowPlacement placement;
+    placement.rect = GetFrameRect();
+    if (m_window)
+    {
+        const Uint32 flags = SDL_GetWindowFlags(m_window.Get());
+        placement.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        placement.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    }
+    return placement;
+}
+
+void SdlHostWindow::SetPlacement(const WindowPlacement& placement)
+{
+    if (!m_window)
+        return;
+    if (placement.minimized)
+        SDL_RestoreWindow(m_window.Get());
+    MoveWindow(placement.rect);
+    if (placement.maximized)
+        SDL_MaximizeWindow(m_window.Get());
+}
+
+// --- Services ------------------------------------------------------------------------------
+
+QKRESULT SdlHostWindow::SetTitle(const WString& title)
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    SDL_SetWindowTitle(m_window.Get(), NString(title.GetString()).GetString());
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::InvalidateAll()
+{
+    m_update.AddRect(0, 0, m_width, m_height);
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::InvalidateRect(const RectL& rect)
+{
+    m_update.AddRect(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::GetClientRect(RectL& rect)
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    if (m_width >= 0 && m_height >= 0)
+        rect = {0, 0, m_width, m_height};
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::ScreenToClient(PointL& point)
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(m_window.Get(), &x, &y);
+    point = {point.x - x, point.y - y};
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::ClientToScreen(PointL& point)
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(m_window.Get(), &x, &y);
+    point = {point.x + x, point.y + y};
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::SetWindowRect(const RectL& rect)
+{
+    return MoveWindow(rect);
+}
+
+bool SdlHostWindow::Show(std::int32_t command)
+{
+    if (!m_window)
+        return false;
+    const bool wasVisible = (SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_SHOWN) != 0;
+    switch (command)
+    {
+    case 0:
+        SDL_HideWindow(m_window.Get());
+        break;
+    case 3:
+        SDL_ShowWindow(m_window.Get());
+        SDL_MaximizeWindow(m_window.Get());
+        break;
+    case 6:
+        SDL_MinimizeWindow(m_window.Get());
+        break;
+    case 9:
+        SDL_RestoreWindow(m_window.Get());
+        SDL_ShowWindow(m_window.Get());
+        break;
+    default:
+        SDL_ShowWindow(m_window.Get());
+        if (command == 1 || command == 5)
+            Activate();
+        break;
+    }
+    InvalidateAll();
+    return wasVisible;
+}
+
+QKRESULT SdlHostWindow::Redraw()
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    InvalidateAll();
+    PaintIfNeeded();
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::BringToTop()
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    SDL_RaiseWindow(m_window.Get());
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::SetTopMost(bool topMost)
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    SDL_SetWindowAlwaysOnTop(m_window.Get(), topMost ? SDL_TRUE : SDL_FALSE);
+    return QK_OK;
+}
+
+QKRESULT SdlHostWindow::EndModal(std::int32_t result)
+{
+    if (m_inModalLoop)
+    {
+        m_modalResult = result;
+        m_modalDone = true;
+        return QK_OK;
+    }
+    Destroy();
+    return QK_OK;
+}
+
+std::int32_t SdlHostWindow::RunModalLoop()
+{
+    m_inModalLoop = true;
+    m_modalDone = false;
+    auto* owner = dynamic_cast<SdlHostWindow*>(m_owner);
+    const bool ownerWasEnabled = owner && owner->IsEnabled();
+    if (ownerWasEnabled)
+        owner->SetEnabled(false);
+    m_enabled = true;
+    if (m_window && !(SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_SHOWN))
+        Show(5);
+
+    LFrameworkApp* app = LFrameworkApp::GetApplication();
+    std::int32_t result = -1;
+    while (!m_modalDone && !m_destroyed && !m_system.IsQuitPosted())
+    {
+        m_system.WaitAndDispatch(33);
+        for (std::int32_t count = 0; app && !m_modalDone && !m_destroyed && app->OnIdle(count); ++count)
+        {
+        }
+    }
+    if (m_modalDone)
+        result = m_modalResult;
+    m_inModalLoop = false;
+    if (ownerWasEnabled && owner && !owner->IsDestroyed())
+    {
+        owner->SetEnabled(true);
+        if (IsActive())
+            owner->Activate();
+    }
+    Destroy();
+    return result;
+}
+
+bool SdlHostWindow::IsActive()
+{
+    return m_window && m_system.GetActiveWindowId() == m_id;
+}
+
+QKRESULT SdlHostWindow::SetFocus()
+{
+    if (!m_window)
+        return QK_E_FAIL;
+    Activate();
+    return QK_OK;
+}
+
+std::intptr_t SdlHostWindow::SetCursor(std::intptr_t cursor)
+{
+    const std::intptr_t previous = m_system.GetLastCursor();
+    if (cursor != previous)
+    {
+        m_system.SetLastCursor(cursor);
+        if (cursor > 0xFFFF)
+            SDL_SetCursor(reinterpret_cast<SDL_Cursor*>(cursor));
+    }
+    return previous;
+}
+
+PointL SdlHostWindow::GetCursorPosition()
+{
+    // While the pointer is over the window (or captured) the last event's point is where it
+    // is for the input being handled; asking the X server would answer the present, which
+    // may be ahead of the queue or, for events pushed by a test, elsewhere.
+    if (!m_captured && !m_pointerInside && m_window)
+    {
+        int x = 0;
+        int y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        PointL point{x, y};
+        ScreenToClient(point);
+        m_lastPoint = point;
+    }
+    return m_lastPoint;
+}
+
+std::uint32_t SdlHostWindow::GetMouseButtonState()
+{
+    if (!m_captured && !m_pointerInside)
+    {
+        const Uint32 state = SDL_GetGlobalMouseState(nullptr, nullptr);
+        m_buttonBits = ((state & SDL_BUTTON_LMASK) ? 1u : 0u) | ((state & SDL_BUTTON_MMASK) ? 2u : 0u) |
+                       ((state & SDL_BUTTON_RMASK) ? 4u : 0u);
+    }
+    return m_buttonBits;
+}
+
+// --- Events --------------------------------------------------------------------------------
+
+void SdlHostWindow::Activate()
+{
+    if (!m_window || IsActive())
+        return;
+    SDL_RaiseWindow(m_window.Get());
+    SDL_SetWindowInputFocus(m_window.Get());
+    BecomeActive();
+}
+
+void SdlHostWindow::BecomeActive()
+{
+    if (!m_window || IsActive())
+        return;
+    const std::uint32_t previous = m_system.GetActiveWindowId();
+    m_system.SetActiveWindowId(m_id);
+    if (SdlHostWindow* other = m_system.FindWindow(previous))
+        if (other->m_root)
+            other->m_root->OnKillFocus();
+    if (m_root)
+        m_root->OnActivate();
+}
+
+void SdlHostWindow::HandleEvent(const SDL_Event& event)
+{
+    if (m_destroyed)
+        return;
+    switch (event.type)
+    {
+    case SDL_WINDOWEVENT:
+        OnWindowEvent(event.window);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (m_enabled)
+            OnKey(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        if (m_enabled)
+            OnText(event.text);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (m_enabled)
+            OnButton(event.button);
+        break;
+    case SDL_MOUSEMOTION:
+        if (m_enabled)
+            OnMove(event.motion);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (m_enabled)
+            OnWheel(event.wheel);
+        break;
+    case SDL_DROPBEGIN:
+        m_droppedFiles.RemoveAll();
+        break;
+    case SDL_DROPFILE:
+        if (event.drop.file)
+        {
+            m_droppedFiles.Add(WString(event.drop.file));
+            SDL_free(event.drop.file);
+        }
+        break;
+    case SDL_DROPCOMPLETE:
+        if (m_root && m_enabled && m_droppedFiles.GetCount() > 0)
+        {
+            m_root->OnFilesDropped(m_droppedFiles);
+            if (m_root->CanAcceptDropAt(GetCursorPosition()))
+                m_root->DropFiles();
+            else
+                m_root->CancelDrop();
+        }
+        m_droppedFiles.RemoveAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlHostWindow::OnWindowEvent(const SDL_WindowEvent& event)
+{
+    switch (event.event)
+    {
+    case SDL_WINDOWEVENT_CLOSE:
+        if (m_enabled)
+            RequestSystemClose();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // Only noted: asking for the focus again here would answer a stale notice of one
+        // window with a request that the other window's notice answers in turn, for ever.
+        BecomeActive();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (IsActive())
+        {
+            m_system.SetActiveWindowId(0);
+            ReleaseCapture();
+            if (m_root)
+                m_root->OnKillFocus();
+        }
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (event.data1 == m_echoWidth && event.data2 == m_echoHeight)
+        {
+            m_echoWidth = m_echoHeight = -1;
+            break;
+        }
+        OnSized(event.data1, event.data2);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        m_pointerInside = false;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        if (m_root)
+            m_root->MarkFullRepaint();
+        InvalidateAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlHostWindow::ConstrainClientSize(std::int32_t& width, std::int32_t& height)
+{
+    if (!m_root)
+        return;
+    LongPair size{width, height};
+    if (m_root->Resize(size) == 1)
+    {
+        width = size.first;
+        height = size.second;
+    }
+}
+
+void SdlHostWindow::SetClientSize(std::int32_t width, std::int32_t height)
+{
+    ConstrainClientSize(width, height);
+    if (!m_window || (width == m_width && height == m_height))
+        return;
+    m_echoWidth = width;
+    m_echoHeight = height;
+    SDL_SetWindowSize(m_window.Get(), width, height);
+    m_width = width;
+    m_height = height;
+    if (m_root)
+    {
+        m_root->OnHostSized({width, height});
+        m_root->MarkFullRepaint();
+    }
+    if (m_context)
+        m_context->SetViewport({0, 0, width, height});
+    InvalidateAll();
+}
+
+void SdlHostWindow::OnSized(std::int32_t width, std::int32_t height)
+{
+    m_width = width;
+    m_height = height;
+    if (m_root)
+    {
+        m_root->OnHostSized({width, height});
+        m_root->MarkFullRepaint();
+    }
+    std::int32_t constrainedWidth = width;
+    std::int32_t constrainedHeight = height;
+    ConstrainClientSize(constrainedWidth, constrainedHeight);
+    if (constrainedWidth != width || constrainedHeight != height)
+        SetClientSize(constrainedWidth, constrainedHeight);
+    if (m_context)
+        m_context->SetViewport({0, 0, m_width, m_height});
+    InvalidateAll();
+}
+
+void SdlHostWindow::OnKey(const SDL_KeyboardEvent& event)
+{
+    if (!m_root)
+        return;
+    const std::uint32_t virtualKey = VirtualKeyFromSdl(event.keysym.sym, event.keysym.scancode);
+    const std::uint32_t modifiers = KeyModifiersFromSdl(event.keysym.mod);
+    if (virtualKey != 0)
+        m_root->DeliverKey(LKeyParam::Create(KeyCodeFromSdl(event)).Get());
+    else if ((modifiers & KeyCode::kFlagCtrl) && (modifiers & KeyCode::kFlagAlt))
+        m_root->DeliverKey(LKeyParam::Create(KeyCode(0, modifiers)).Get());
+    if (event.type == SDL_KEYDOWN && !m_destroyed)
+        if (const char16_t character = SynthesizedCharacter(virtualKey, event.keysym.mod))
+            DeliverCharacter(character, event.keysym.mod);
+}
+
+void SdlHostWindow::DeliverCharacter(char16_t character, std::uint16_t mod)
+{
+    if (!m_root || (mod & KMOD_GUI))
+        return;
+    const std::uint32_t modifiers =
+        ((mod & KMOD_SHIFT) ? 8u : 0u) | ((mod & KMOD_CTRL) ? 1u : 0u) | ((mod & KMOD_ALT) ? 64u : 0u);
+    m_root->DeliverKey(LKeyParam::Create(KeyCode(character, modifiers)).Get());
+}
+
+void SdlHostWindow::OnText(const SDL_TextInputEvent& event)
+{
+    const WString text(event.text);
+    const std::uint16_t mod = static_cast<std::uint16_t>(SDL_GetModState());
+    for (std::uint32_t i = 0; i < text.GetLength() && !m_destroyed; ++i)
+        DeliverCharacter(text.GetString()[i], mod);
+}
+
+void SdlHostWindow::OnButton(const SDL_MouseButtonEvent& event)
+{
+    const std::uint32_t bit = ButtonBitFromSdl(event.button);
+    if (bit == 0)
+        return;
+    const PointL point{event.x, event.y};
+    const std::uint32_t modifiers = MouseModifiersFromSdl(static_cast<std::uint16_t>(SDL_GetModState()));
+    if (event.type == SDL_MOUSEBUTTONDOWN)
+    {
+        // Nothing activates a window without a window manager: the click does.
+        if (!IsActive())
+            Activate();
+        m_lastPoint = point;
+        m_pointerInside = true;
+        if (m_root && !m_root->GetFocusControl())
+            SetFocus();
+        m_buttonBits |= bit;
+        if (!m_root)
+            return;
+        if (m_pressCount++ == 0 && !m_captured)
+        {
+            SDL_CaptureMouse(SDL_TRUE);
+            m_captured = true;
+        }
+        const bool doubleClick = event.clicks >= 2 && event.clicks % 2 == 0;
+        m_root->OnMouseButton(doubleClick ? LRootWindow::kButtonDoubleClick : LRootWindow::kButtonDown, bit,
+                              modifiers, m_lastPoint);
+        return;
+    }
+    m_buttonBits &= ~bit;
+    m_lastPoint = point;
+    if (!m_root)
+        return;
+    const bool outside = point.x < 0 || point.y < 0 || point.x >= m_width || point.y >= m_height;
+    m_pointerInside = !outside;
+    if (outside && m_buttonBits == 0 && m_pressCount != 0)
+    {
+        m_pressCount = 0;
+        m_captured = false;
+        m_root->OnMouseButton(LRootWindow::kButtonUp, bit, modifiers, point);
+        SDL_CaptureMouse(SDL_FALSE);
+        return;
+    }
+    if (m_buttonBits == 0)
+    {
+        m_pressCount = 0;
+        ReleaseCapture();
+    }
+    m_root->OnMouseButton(LRootWindow::kButtonUp, bit, modifiers, point);
+}
+
+void SdlHostWindow::OnMove(const SDL_MouseMotionEvent& event)
+{
+    const PointL point{event.x, event.y};
+    const bool outside = point.x < 0 || point.y < 0 || point.x >= m_width || point.y >= m_height;
+    if (m_captured && m_buttonBits == 0 && outside)
+        ReleaseCapture();
+    m_lastPoint = point;
+    m_pointerInside = !outside;
+    if (m_root)
+        m_root->OnMouseMove(point, MouseModifiersFromSdl(static_cast<std::uint16_t>(SDL_GetModState())));
+}
+
+void SdlHostWindow::OnWheel(const SDL_MouseWheelEvent& event)
+{
+    std::int32_t vertical = 0;
+    std::int32_t horizontal = 0;
+    WheelDeltaFromSdl(event, vertical, horizontal);
+    const std::uint32_t modifiers = MouseModifiersFromSdl(static_cast<std::uint16_t>(SDL_GetModState()));
+    for (const bool isHorizontal : {false, true})
+    {
+        const std::int32_t delta = isHorizontal ? horizontal : vertical;
+        std::int32_t direction = 0;
+        if (delta == 0 || !m_wheel.Add(delta, isHorizontal, direction))
+            continue;
+        m_lastPoint = {event.mouseX, event.mouseY};
+        if (m_root)
+            m_root->OnMouseWheel(m_lastPoint, modifiers, direction);
+    }
+}
+
+void SdlHostWindow::ReleaseCapture()
+{
+    if (!m_captured)
+        return;
+    m_captured = false;
+    SDL_CaptureMouse(SDL_FALSE);
+}
+
+// --- Painting ------------------------------------------------------------------------------
+
+bool SdlHostWindow::PaintIfNeeded()
+{
+    if (!m_root || !m_renderer || !m_context || m_destroyed)
+        return false;
+    RectRegion pending;
+    m_root->TakeUpdateRegion(pending);
+    if (pending.IsEmpty() && m_update.IsEmpty())
+        return false;
+    RectRegion& region = m_context->GetRegion();
+    region.Clear();
+    AddRegion(region, pending);
+    AddRegion(region, m_update);
+    m_update.Clear();
+    AddRegion(pending, region);
+    m_renderer->RenderStart(m_context);
+    m_root->Paint(region);
+    m_renderer->RenderFinish(m_context);
+    return true;
+}
+
+bool SdlHostWindow::ReadSurface(std::vector<std::uint32_t>& pixels, std::int32_t& width, std::int32_t& height) const
+{
+    if (!m_window)
+        return false;
+    SDL_Surface* shown = SDL_GetWindowSurface(m_window.Get());
+    if (!shown)
+        return false;
+    UniqueHandle<SdlSurfaceTraits> copy(SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!copy)
+        return false;
+    width = copy.Get()->w;
+    height = copy.Get()->h;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    SDL_LockSurface(copy.Get());
+    for (std::int32_t y = 0; y < height; ++y)
+    {
+        const auto* row = static_cast<const std::uint8_t*>(copy.Get()->pixels) + y * copy.Get()->pitch;
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], row,
+                    static_cast<std::size_t>(width) * 4);
+    }
+    SDL_UnlockSurface(copy.Get());
+    for (std::uint32_t& pixel : pixels)
+        pixel |= 0xFF000000u;
+    return true;
+}
+
+// --- The window system ---------------------------------------------------------------------
+
+SdlWindowSystem::SdlWindowSystem() = default;
+
+SdlWindowSystem::~SdlWindowSystem()
+{
+    DestroyAll();
+    for (const auto& entry : m_cursors)
+        SDL_FreeCursor(entry.second);
+}
+
+bool SdlWindowSystem::StartVideo(std::string* error)
+{
+    if (m_videoStarted)
+        return true;
+    if (!HasDisplay())
+    {
+        if (error)
+            *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    // The window manager's close of the last window is a window event like any other.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The software renderer's pictures go straight to the window's own surface. SDL would
+    // otherwise put an OpenGL texture behind the surface, and to get one it destroys and
+    // remakes the X window on the first present, losing whatever input was on its way.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        if (error)
+            *error = std::string("SDL video could not start: ") + SDL_GetError();
+        return false;
+    }
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    m_videoStarted = true;
+    return true;
+}
+
+IHostWindow* SdlWindowSystem::CreateHostWindow(const HostWindowRequest& request)
+{
+    if (!StartVideo())
+        return nullptr;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (request.style & kStyleThickFrame)
+        flags |= SDL_WINDOW_RESIZABLE;
+    const std::int32_t width = std::max(1, request.rect.width);
+    const std::int32_t height = std::max(1, request.rect.height);
+    SDL_Window* window = SDL_CreateWindow(NString(request.title.GetString()).GetString(), request.rect.x,
+                                          request.rect.y, width, height, flags);
+    if (!window)
+        return nullptr;
+    m_windows.push_back(std::make_unique<SdlHostWindow>(*this, request, window));
+    return m_windows.back().get();
+}
+
+void SdlWindowSystem::Dispatch(const SDL_Event& event)
+{
+    std::uint32_t id = 0;
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        if (const RCPtr<LNotificationCenter> centre = GetDefaultNotificationCenter())
+            centre->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        return;
+    case SDL_WINDOWEVENT:
+        id = event.window.windowID;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        id = event.key.windowID;
+        break;
+    case SDL_TEXTINPUT:
+        id = event.text.windowID;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        id = event.button.windowID;
+        break;
+    case SDL_MOUSEMOTION:
+        id = event.motion.windowID;
+        break;
+    case SDL_MOUSEWHEEL:
+        id = event.wheel.windowID;
+        break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPCOMPLETE:
+        id = event.drop.windowID;
+        break;
+    default:
+        return;
+    }
+    // Keys go to the window the application holds active when SDL names none.
+    if (id == 0 && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT))
+        id = m_activeWindow;
+    if (SdlHostWindow* window = FindWindow(id))
+        window->HandleEvent(event);
+    else if (event.type == SDL_DROPFILE)
+        SDL_free(event.drop.file);
+}
+
+void SdlWindowSystem::WaitAndDispatch(std::uint32_t timeoutMs)
+{
+    PaintAll();
+    SDL_Event event;
+    if (m_videoStarted && SDL_WaitEventTimeout(&event, static_cast<int>(timeoutMs)) != 0)
+    {
+        Dispatch(event);
+        while (SDL_PollEvent(&event) != 0)
+            Dispatch(event);
+    }
+    PaintAll();
+    DeleteDestroyed();
+}
+
+void SdlWindowSystem::PaintWithoutInput()
+{
+    if (!m_videoStarted)
+        return;
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    SDL_FlushEvents(SDL_FINGERDOWN, SDL_MULTIGESTURE);
+    SDL_FlushEvents(SDL_DROPFILE, SDL_DROPCOMPLETE);
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) == 1)
+    {
+        // Like a disabled window, none answers its close button meanwhile.
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            continue;
+        // Focus changes are not input: they must reach the windows or the active window
+        // would be wrong once the dialog is gone.
+        Dispatch(event);
+    }
+    PaintAll();
+    DeleteDestroyed();
+}
+
+bool SdlWindowSystem::HasPendingEvents()
+{
+    if (!m_videoStarted)
+        return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
+void SdlWindowSystem::PaintAll()
+{
+    for (std::size_t i = 0; i < m_windows.size(); ++i)
+        m_windows[i]->PaintIfNeeded();
+}
+
+void SdlWindowSystem::DeleteDestroyed()
+{
+    // A window's destruction may run code that asks for the list again.
+    std::vector<std::unique_ptr<SdlHostWindow>> destroyed;
+    for (auto it = m_windows.begin(); it != m_windows.end();)
+        if ((*it)->IsDestroyed())
+        {
+            destroyed.push_back(std::move(*it));
+            it = m_windows.erase(it);
+        }
+        else
+            ++it;
+}
+
+void SdlWindowSystem::DestroyAll()
+{
+    for (std::size_t i = m_windows.size(); i > 0; --i)
+        if (i <= m_windows.size())
+            m_windows[i - 1]->Destroy();
+    DeleteDestroyed();
+}
+
+SdlHostWindow* SdlWindowSystem::FindWindow(std::uint32_t id) const
+{
+    if (id == 0)
+        return nullptr;
+    for (const auto& window : m_windows)
+        if (window->GetId() == id && !window->IsDestroyed())
+            return window.get();
+    return nullptr;
+}
+
+RectL SdlWindowSystem::GetWorkArea() const
+{
+    SDL_Rect rect{0, 0, 0, 0};
+    if (!m_videoStarted || SDL_GetDisplayUsableBounds(0, &rect) != 0)
+        return GetDesktopRect();
+    return {rect.x, rect.y, rect.w, rect.h};
+}
+
+RectL SdlWindowSystem::GetDesktopRect() const
+{
+    SDL_Rect rect{0, 0, 0, 0};
+    if (!m_videoStarted || SDL_GetDisplayBounds(0, &rect) != 0)
+        return {0, 0, 0, 0};
+    return {rect.x, rect.y, rect.w, rect.h};
+}
+
+PointL SdlWindowSystem::GetCursorPos() const
+{
+    int x = 0;
+    int y = 0;
+    if (m_videoStarted)
+        SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+}
+
+QKRESULT SdlWindowSystem::SetCursorPos(std::int32_t x, std::int32_t y)
+{
+    if (!m_videoStarted || SDL_WarpMouseGlobal(x, y) != 0)
+        return QK_E_FAIL;
+    return QK_OK;
+}
+
+bool SdlWindowSystem::IsKeyDown(std::uint32_t virtualKey) const
+{
+    if (!m_videoStarted)
+        return false;
+    const SDL_Keymod mod = SDL_GetModState();
+    switch (virtualKey)
+    {
+    case 0x01:
+        return (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+    case 0x02:
+        return (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) != 0;
+    case 0x04:
+        return (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_MMASK) != 0;
+    case 0x10:
+        return (mod & KMOD_SHIFT) != 0;
+    case 0x11:
+        return (mod & KMOD_CTRL) != 0;
+    case 0x12:
+        return (mod & KMOD_ALT) != 0;
+    case 0x5B:
+        return (mod & KMOD_LGUI) != 0;
+    case 0x5C:
+        return (mod & KMOD_RGUI) != 0;
+    default:
+        break;
+    }
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    for (int scancode = 0; keys && scancode < count; ++scancode)
+        if (keys[scancode] &&
+            VirtualKeyFromSdl(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode)),
+                              static_cast<SDL_Scancode>(scancode)) == virtualKey)
+            return true;
+    return false;
+}
+
+std::int32_t SdlWindowSystem::ShowCursor(bool show)
+{
+    m_cursorCount += show ? 1 : -1;
+    if (m_videoStarted)
+        SDL_ShowCursor(m_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return m_cursorCount;
+}
+
+std::intptr_t SdlWindowSystem::GetSystemCursor(std::uint32_t id)
+{
+    static constexpr struct
+    {
+        std::uint32_t id;
+        SDL_SystemCursor cursor;
+    } kCursors[] = {
+        {32512, SDL_SYSTEM_CURSOR_ARROW},    {32513, SDL_SYSTEM_CURSOR_IBEAM},    {32514, SDL_SYSTEM_CURSOR_WAIT},
+        {32515, SDL_SYSTEM_CURSOR_CROSSHAIR}, {32516, SDL_SYSTEM_CURSOR_ARROW},   {32642, SDL_SYSTEM_CURSOR_SIZENWSE},
+        {32643, SDL_SYSTEM_CURSOR_SIZENESW}, {32644, SDL_SYSTEM_CURSOR_SIZEWE},   {32645, SDL_SYSTEM_CURSOR_SIZENS},
+        {32646, SDL_SYSTEM_CURSOR_SIZEALL},  {32648, SDL_SYSTEM_CURSOR_NO},       {32649, SDL_SYSTEM_CURSOR_HAND},
+        {32650, SDL_SYSTEM_CURSOR_WAITARROW}, {32651, SDL_SYSTEM_CURSOR_ARROW},
+    };
+    // Without video the cursor is only a number, still distinct per kind.
+    if (!m_videoStarted)
+        return static_cast<std::intptr_t>(id);
+    const auto found = m_cursors.find(id);
+    if (found != m_cursors.end())
+        return reinterpret_cast<std::intptr_t>(found->second);
+    SDL_SystemCursor kind = SDL_SYSTEM_CURSOR_ARROW;
+    for (const auto& entry : kCursors)
+        if (entry.id == id)
+            kind = entry.cursor;
+    SDL_Cursor* cursor = SDL_CreateSystemCursor(kind);
+    if (!cursor)
+        return static_cast<std::intptr_t>(id);
+    m_cursors[id] = cursor;
+    return reinterpret_cast<std::intptr_t>(cursor);
+}
+
+std::int32_t SdlWindowSystem::ShowMessageBox(IWindowOSServices*, const WString& text, const WString& caption,
+                                             std::uint32_t flags)
+{
+    GetMessageService().ShowMessage(caption, text, flags & 0xF0);
+    return 1;
+}
+
+SdlWindowSystem& GetSdlWindowSystem()
+{
+    static SdlWindowSystem system;
+    return system;
+}
+
+IWindowSystem& GetPlatformWindowSystem()
+{
+    return GetSdlWindowSystem();
+}
+
+} // namespace QK
