@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <ostream>
 
 namespace QK
@@ -27,11 +28,27 @@ RCPtr<LRootModuleEngine> GetEngine()
     return RCPtr<LRootModuleEngine>::DynamicCast(GetRootModuleEngine());
 }
 
-void LogLateAnswerSetAside(bool getWaiting)
+using ArbiterClock = AnswerArbiter::Clock;
+
+std::ostream& MidiLog()
 {
-    DebugLog::Get().GetNarrowOutput()
-        << "MIDI: a preset dump was set aside as the late answer to an earlier get that timed out"
-        << (getWaiting ? ", while the next get waits for its own" : "") << std::endl;
+    return DebugLog::Get().GetNarrowOutput() << "MIDI: ";
+}
+
+void LogWhenEchoLearnt(bool echoedBefore, const AnswerArbiter& arbiter)
+{
+    if (!echoedBefore && arbiter.Echoes())
+        MidiLog() << "the controller echoes the preset asked for in a dump's byte 7; a dump naming another "
+                     "preset is no longer taken"
+                  << std::endl;
+}
+
+// Byte 7 of a dump, when it has one.
+std::optional<std::uint8_t> DumpByte7(const signed char* bytes, std::uint32_t count)
+{
+    if (count <= 7)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(bytes[7]);
 }
 
 } // namespace
@@ -60,28 +77,19 @@ private:
     const bool m_wasEnabled;
 };
 
-// One get's wait for its answer: the dump handler registered, the preset-reply light red and
-// the answer awaited; Finish ends the wait and answers whether a dump was set into the model.
-// A get whose answer did not come leaves the handler registered while that answer is owed,
-// so that it is counted off when it comes, whether another get waits then or not. A scope
-// left by an exception still ends the wait.
+// One get's wait for its answer, from its request to its outcome: the preset-reply light red
+// and the arbiter told that the get asks. Finish ends the wait and answers whether a dump was
+// set into the model. A scope left by an exception still ends the wait, taking nothing.
 class LMidiManager::DumpWait
 {
 public:
-    explicit DumpWait(LMidiManager& manager) : m_manager(manager)
+    DumpWait(LMidiManager& manager, std::int32_t preset) : m_manager(manager)
     {
         MutexLock lock(m_manager.m_handlerLock);
-        if (!m_manager.m_dumpHandlerRegistered)
-        {
-            CheckResult(m_manager.m_handlers->AddHandler(&LMidiManager::OnPresetDumpCaptured, m_manager.m_comm,
-                                                         kNidMidiDataCaptured),
-                        QK_SITE("QK::LMidiManager::GetPresetFromMidiDevice", kSource));
-            m_manager.m_dumpHandlerRegistered = true;
-        }
         m_manager.m_presetReplyLight.SetRed();
-        m_manager.m_answerArrived = false;
-        m_manager.m_awaitingDump = true;
-        m_waiting = true;
+        m_manager.m_dumpTaken = false;
+        m_manager.m_heldValues.reset();
+        m_manager.m_arbiter.StartGet(preset);
     }
     DumpWait(const DumpWait&) = delete;
     DumpWait& operator=(const DumpWait&) = delete;
@@ -91,28 +99,35 @@ public:
         if (!m_waiting)
             return;
         MutexLock lock(m_manager.m_handlerLock);
-        m_manager.m_awaitingDump = false;
-        m_manager.RemoveDumpHandlerUnlessOwed();
+        End(false);
     }
 
     // Under the handler lock no handler run is in progress, and none that starts later takes
-    // anything for this get: what the light says now is final. Without an answer, one is
-    // owed, unless the request never went out.
+    // anything for this get: what it set is final. Without an answer, one is owed, unless the
+    // request never went out.
     bool Finish(bool requestSent)
     {
         MutexLock lock(m_manager.m_handlerLock);
-        m_manager.m_awaitingDump = false;
-        m_waiting = false;
-        if (requestSent && !m_manager.m_answerArrived)
-            m_manager.m_lateAnswers.Owe(LateAnswers::Clock::now());
-        CheckResult(m_manager.RemoveDumpHandlerUnlessOwed(),
-                    QK_SITE("QK::LMidiManager::GetPresetFromMidiDevice", kSource));
-        return m_manager.m_presetReplyLight.IsGreen();
+        const bool echoed = m_manager.m_arbiter.Echoes();
+        if (End(requestSent) == AnswerArbiter::Outcome::TakeHeld && m_manager.m_heldValues)
+            m_manager.m_dumpTaken = m_manager.SetDumpValues(*m_manager.m_heldValues);
+        LogWhenEchoLearnt(echoed, m_manager.m_arbiter);
+        m_manager.m_heldValues.reset();
+        return m_manager.m_dumpTaken;
     }
 
 private:
+    AnswerArbiter::Outcome End(bool requestSent)
+    {
+        m_waiting = false;
+        const AnswerArbiter::Outcome outcome = m_manager.m_arbiter.FinishGet(requestSent, ArbiterClock::now());
+        if (m_manager.m_arbiter.Owed() > 0)
+            m_manager.m_noAnswerOwedLight.SetRed();
+        return outcome;
+    }
+
     LMidiManager& m_manager;
-    bool m_waiting = false;
+    bool m_waiting = true;
 };
 
 RCPtr<LMidiManager> LMidiManager::Create(StartMode mode)
@@ -139,6 +154,16 @@ QKRESULT LMidiManager::Initialize()
     m_comm = LMidiCommInterface::Create();
     if (!m_comm)
         return QK_E_FAIL;
+    m_noAnswerOwedLight.SetGreen();
+    {
+        // Every dump goes to the arbiter, whether a get waits or not: one that comes between
+        // gets can be the late answer of one that timed out.
+        MutexLock lock(m_handlerLock);
+        const QKRESULT listening =
+            m_handlers->AddHandler(&LMidiManager::OnPresetDumpCaptured, m_comm, kNidMidiDataCaptured);
+        if (Failed(listening))
+            return listening;
+    }
 
     if (const RCPtr<LRootModuleEngine> engine = GetEngine())
         SetParameterLayout(engine->GetFirstParamID(), LRootModuleEngine::kParamCount);
@@ -234,10 +259,6 @@ QKRESULT LMidiManager::OnIdle(const ConstRCPtr<LNotificationDistributor>&, const
 QKRESULT LMidiManager::ReleaseInternalReferences()
 {
     m_receivingEnabled = false;
-    {
-        MutexLock lock(m_handlerLock);
-        m_awaitingDump = false;
-    }
     if (m_worker)
     {
         // The thread is joined here; its reference to this manager goes with it.
@@ -263,9 +284,6 @@ QKRESULT LMidiManager::DetachFromDistributor(const ConstRCPtr<LNotificationDistr
         MutexLock lock(m_handlerLock);
         if (m_handlers)
             m_handlers->RemoveHandler(source, id);
-        if (source.Get() == static_cast<const LNotificationDistributor*>(m_comm.Get()) &&
-            id == GetNotificationId(kNidMidiDataCaptured))
-            m_dumpHandlerRegistered = false;
     }
     return LNotificationClient::DetachFromDistributor(source, id);
 }
@@ -385,10 +403,12 @@ QKRESULT LMidiManager::GetPresetFromMidiDevice(std::int32_t preset)
         return kPortsNotOpen;
     if (preset < 0 || preset > PresetSysEx::kLastPreset)
         return QK_E_INVALIDARG;
+    if (!AwaitOwedAnswers())
+        return kNoReply;
 
     CheckerPause pause(*this);
     const Array<signed char> request = BuildGetPresetRequest(preset);
-    DumpWait wait(*this);
+    DumpWait wait(*this, preset);
     const bool sent = SendSysEx(request, m_outputPort.Get()) >= 0;
     if (sent && !m_presetReplyLight.IsGreen())
         WaitForGreen(m_presetReplyLight, kReplyTimeoutMs);
@@ -398,42 +418,66 @@ QKRESULT LMidiManager::GetPresetFromMidiDevice(std::int32_t preset)
     return sent ? kNoReply : kPortsNotOpen;
 }
 
+bool LMidiManager::AwaitOwedAnswers()
+{
+    for (;;)
+    {
+        ArbiterClock::time_point until;
+        {
+            MutexLock lock(m_handlerLock);
+            const std::optional<ArbiterClock::time_point> wait = m_arbiter.MustWaitUntil(ArbiterClock::now());
+            if (!wait)
+                return true;
+            until = *wait;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ArbiterClock::now()).count();
+        WaitForGreen(m_noAnswerOwedLight, static_cast<std::uint32_t>(std::max<std::int64_t>(left, 1)));
+        if (m_shouldGiveUp && m_shouldGiveUp())
+            return false;
+    }
+}
+
 QKRESULT LMidiManager::OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistributor>& source,
                                             const ConstRCPtr<LNotification>& notification)
 {
     if (!notification || source.Get() != static_cast<const LNotificationDistributor*>(m_comm.Get()))
         return QK_FALSE;
     const auto capture = ConstRCPtr<LMidiCaptureNotificationData>::DynamicCast(notification->GetArgument());
-    if (!capture)
+    if (!capture || !PresetSysEx::IsDeviceReply(capture->GetBytes(), capture->GetCount()))
         return QK_FALSE;
+    const std::optional<std::uint8_t> byte7 = DumpByte7(capture->GetBytes(), capture->GetCount());
+    Array<Variant> values;
+    const bool usable = PresetSysEx::CutPresetDump(capture->GetBytes(), capture->GetCount(), values) == QK_OK &&
+                        values.GetCount() == m_paramCount;
 
     MutexLock lock(m_handlerLock);
-    if (!PresetSysEx::IsDeviceReply(capture->GetBytes(), capture->GetCount()))
-        return QK_FALSE;
-    // The controller answers in order: while an earlier get's answer is owed, this is it.
-    if (m_lateAnswers.Arrived(LateAnswers::Clock::now()))
+    const bool echoed = m_arbiter.Echoes();
+    switch (m_arbiter.Arrived(byte7))
     {
-        LogLateAnswerSetAside(m_awaitingDump);
-        return QK_FALSE;
-    }
-    if (!m_awaitingDump || m_answerArrived)
-        return QK_FALSE;
-    m_answerArrived = true;
-    Array<Variant> values;
-    if (PresetSysEx::CutPresetDump(capture->GetBytes(), capture->GetCount(), values) == QK_OK &&
-        values.GetCount() == m_paramCount && SetDumpValues(values))
+    case AnswerArbiter::Verdict::Nobodys:
+        break;
+    case AnswerArbiter::Verdict::SetAsideLate:
+        MidiLog() << "a preset dump was set aside as the late answer to an earlier get that timed out" << std::endl;
+        if (m_arbiter.Owed() == 0)
+            m_noAnswerOwedLight.SetGreen();
+        break;
+    case AnswerArbiter::Verdict::SetAsideStranger:
+        MidiLog() << "a preset dump naming preset " << static_cast<int>(*byte7)
+                  << " was set aside: the controller echoes the preset, and the get waits for another" << std::endl;
+        break;
+    case AnswerArbiter::Verdict::Hold:
+        MidiLog() << "a preset dump is held: it answers the waiting get unless another comes after it" << std::endl;
+        m_heldValues.reset();
+        if (usable)
+            m_heldValues = std::move(values);
+        break;
+    case AnswerArbiter::Verdict::Take:
+        m_dumpTaken = usable && SetDumpValues(values);
         m_presetReplyLight.SetGreen();
+        break;
+    }
+    LogWhenEchoLearnt(echoed, m_arbiter);
     return QK_FALSE;
-}
-
-QKRESULT LMidiManager::RemoveDumpHandlerUnlessOwed()
-{
-    if (!m_dumpHandlerRegistered || m_lateAnswers.Owed(LateAnswers::Clock::now()) > 0)
-        return QK_OK;
-    m_dumpHandlerRegistered = false;
-    const bool removed = m_handlers->RemoveHandler(m_comm, kNidMidiDataCaptured);
-    const QKRESULT unsubscribed = Unsubscribe(m_comm, kNidMidiDataCaptured);
-    return removed && !Failed(unsubscribed) ? QK_OK : QK_E_FAIL;
 }
 
 bool LMidiManager::SetDumpValues(const Array<Variant>& values)
@@ -482,8 +526,8 @@ bool LMidiManager::IsDeviceFirmwareVersionUseable()
 {
     if (!AreMidiPortsOpen())
         return false;
-    // Only an identity reply may answer this; no dump handler is registered, so a stray
-    // dump cannot overwrite the model meanwhile.
+    // Only an identity reply may answer this; no get waits, so a dump that comes meanwhile
+    // cannot overwrite the model.
     m_identityReplyLight.SetRed();
     if (SendIdentityRequest() < 0)
         return false;
@@ -560,6 +604,11 @@ QKRESULT LMidiManager::CloseMidiPorts()
     CheckerPause pause(*this);
     m_inputPort = nullptr;
     m_outputPort = nullptr;
+    // Answers owed by the controller that was there are not coming, and the next one may
+    // fill byte 7 otherwise.
+    MutexLock lock(m_handlerLock);
+    m_arbiter.Forget();
+    m_noAnswerOwedLight.SetGreen();
     return QK_OK;
 }
 

@@ -16,14 +16,14 @@
 //    manager is made) and waits without a time-out while it is not. Every SysEx send
 //    pauses it first and resumes it afterwards, so that no presence test opens a port
 //    while a message is in flight; the pause waits only for a pass under way to end.
-//  - OnPresetDumpCaptured runs on the transport's capture worker while a get waits for
-//    its reply, or while an earlier get's late answer is owed; the preset-reply light is
-//    the hand-over to the waiting get.
+//  - OnPresetDumpCaptured runs on the transport's capture worker for every capture while
+//    the manager lives; the answer arbiter decides, under the handler lock, what each dump
+//    answers. The preset-reply light is the hand-over to the waiting get.
 //  - OnInputDeviceStatusChanged runs on the UI thread when the default notification
 //    centre is drained, and closes and reopens the ports.
 #pragma once
 
-#include "Engine/PresetEditorCommon/LateAnswers.h"
+#include "Engine/PresetEditorCommon/AnswerArbiter.h"
 #include "QKFramework/Midi/MidiCapturePort.h"
 #include "QKFramework/Midi/MidiCommInterface.h"
 #include "QKFramework/Midi/MidiDeviceStatusChecker.h"
@@ -44,6 +44,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace QK
 {
@@ -84,12 +85,15 @@ public:
     // parameter table (nothing is sent then); 0x80004001 or 0x80004005 for a value that is
     // not a byte block; 0x80004005 when the send fails.
     virtual QKRESULT SendPresetToDevice(std::int32_t preset);
-    // Asks the controller for preset 0 to 8 and sets its 79 values into the model. Its answer
-    // is told by order, whatever the dump's bytes 4 to 7 hold: the first dump to arrive once
-    // the late answers to earlier gets that timed out have come (LateAnswers). 0 when that
-    // dump was taken; -1 when the ports are not open (or have gone, as for a send) or the
-    // request could not be sent; -3 when no usable answer came within 1000 ms (the model is
-    // then unchanged); 0x80070057 for a preset outside 0 to 8. Asks once, never again.
+    // Asks the controller for preset 0 to 8 and sets its 79 values into the model. While
+    // answers to earlier gets that timed out are still owed, it first waits for them (up to
+    // AnswerArbiter::kLateWindow after the last time-out), then asks; its answer is told by
+    // order, and by byte 7 once the controller has shown that it echoes the preset there
+    // (AnswerArbiter). 0 when its answer was taken; -1 when the ports are not open (or have
+    // gone, as for a send) or the request could not be sent; -3 when no usable answer came
+    // within 1000 ms of the request (the model is then unchanged), or the give-up check
+    // ended the wait before it asked; 0x80070057 for a preset outside 0 to 8. Asks once,
+    // never again.
     virtual QKRESULT GetPresetFromMidiDevice(std::int32_t preset);
     // What these should send is not settled: -1 (0x80004005 for the request) when the ports
     // are not open, else 0x80004001 (not implemented); nothing is sent.
@@ -112,7 +116,8 @@ public:
     virtual bool AreMidiPortsOpen();
     // 1 when both ports were open already, 0 when both are open afterwards, else 0x80004005.
     virtual QKRESULT OpenMidiPorts();
-    // Lets go of both ports (they close unless someone else holds them). 0.
+    // Lets go of both ports (they close unless someone else holds them) and forgets what the
+    // answers of the controller behind them taught (AnswerArbiter::Forget). 0.
     virtual QKRESULT CloseMidiPorts();
     virtual RCPtr<LMidiCommInterface> GetMidiCommInterface() const;
     // The names the ports were opened under; empty while the ports are not open.
@@ -142,8 +147,8 @@ public:
     static Array<signed char> BuildSendPresetHeader(std::int32_t preset);
     static bool IsDeviceReply(const Array<signed char>& bytes);
 
-    // Counts a dump off against an earlier get's late answer, or sets it into the model when
-    // it is the answer a get waits for. On the capture worker. 1.
+    // Hands a dump to the answer arbiter and sets it into the model when it is the answer a
+    // get waits for. On the capture worker. 1.
     QKRESULT OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistributor>& source,
                                   const ConstRCPtr<LNotification>& notification);
     // The controller's input came or went: the ports are closed and opened again. 1.
@@ -191,11 +196,11 @@ private:
     bool ArePortsAlive();
     // OpenMidiPorts without waiting for the connection or pausing the checker.
     QKRESULT OpenPorts();
+    // Before a get asks: waits while answers to earlier gets are owed and their window is
+    // open. False when the give-up check ended the wait.
+    bool AwaitOwedAnswers();
     // Sets a dump's values into the model; false without an engine. Under the handler lock.
     bool SetDumpValues(const Array<Variant>& values);
-    // Removes the dump handler when it is registered and no answer is owed. Under the
-    // handler lock.
-    QKRESULT RemoveDumpHandlerUnlessOwed();
     // Waits up to timeoutMs for the light to turn green; false when it did not, or when the
     // give-up check said to stop waiting first.
     bool WaitForGreen(const TrafficLight& light, std::uint32_t timeoutMs) const;
@@ -228,15 +233,18 @@ private:
     TrafficLight m_connected;
     std::function<bool()> m_shouldGiveUp;
 
-    // Guards the handler table and, with it, whether a dump is awaited and which dump
-    // answers: a dump is set into the model only while a get waits for it and no earlier
-    // answer is owed, and the get learns the outcome under it.
+    // Guards the handler table and the arbiter with what a get learns from it: a dump is
+    // set into the model only as the answer of the get that waits, and the get learns the
+    // outcome under it.
     Mutex m_handlerLock;
-    bool m_dumpHandlerRegistered = false;
-    bool m_awaitingDump = false;
-    // The waiting get's answer has come (usable or not): any dump after it is not its own.
-    bool m_answerArrived = false;
-    LateAnswers m_lateAnswers;
+    AnswerArbiter m_arbiter;
+    // The waiting get's answer was set into the model.
+    bool m_dumpTaken = false;
+    // The values of the dump the arbiter holds for the waiting get; none when it was not
+    // usable.
+    std::optional<Array<Variant>> m_heldValues;
+    // Green while no answer is owed: what a get waits for before it asks.
+    TrafficLight m_noAnswerOwedLight;
 };
 
 } // namespace QK

@@ -191,11 +191,61 @@ protected:
             m_backend->DeliverMessage(m_input, reply);
     }
 
-    void SetController(Mode mode)
+    // Waits until every capture delivered so far has been through the manager's handler:
+    // captures go one at a time through one worker, so a recorder hears a last message,
+    // sent now, only once every earlier capture has been handed to every subscriber.
+    ::testing::AssertionResult AwaitDeliveries()
+    {
+        const RCPtr<CaptureRecorder> recorder(new CaptureRecorder());
+        recorder->Subscribe(m_manager->GetMidiCommInterface(), kNidMidiDataCaptured);
+        const bool delivered = m_backend->DeliverMessage(m_input, {0xFE}) && recorder->WaitForCount(1);
+        recorder->UnsubscribeAll();
+        if (!delivered)
+            return ::testing::AssertionFailure() << "the capture worker did not deliver a last message";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The answer held back never goes out: lost on the way.
+    void LoseTheHeldBackAnswer()
+    {
+        std::lock_guard lock(m_controllerLock);
+        m_heldBack.clear();
+    }
+
+    void SetController(Mode mode, std::optional<std::uint8_t> byte7 = std::nullopt)
     {
         std::lock_guard lock(m_controllerLock);
         m_controller = SimulatedController(mode);
+        m_controller.SetDumpByte7(byte7);
     }
+
+    // The controller unplugged and plugged in again: the manager closes and reopens its ports.
+    void Replug()
+    {
+        const RCPtr<LNotificationCenter> centre = GetDefaultNotificationCenter();
+        m_manager->ResumeDeviceStatusChecker();
+        m_backend->RemoveDevice(m_input);
+        m_backend->RemoveDevice(m_output);
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                centre->DispatchNotifications(false);
+                return !m_manager->AreMidiPortsOpen();
+            }));
+        m_input = m_backend->AddDevice(MidiDirection::Input, "Vedidu");
+        m_output = m_backend->AddDevice(MidiDirection::Output, "Vedidu");
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                centre->DispatchNotifications(false);
+                return m_manager->AreMidiPortsOpen();
+            }));
+    }
+
+    // The model holds favorite n's pattern.
+    bool ModelIsFavorite(int n) { return Model() == ImageOf(Pattern(static_cast<std::uint8_t>(n))); }
+
+    static Bytes ImageOf(const Preset& preset) { return Bytes(preset.begin(), preset.end()); }
 
     // Called after the controller with every message sent.
     void SetExtraAnswer(std::function<void(const Bytes&)> extra)
@@ -390,18 +440,15 @@ TEST_F(MidiManagerTest, OnlyTheFirstDumpOfAGetCounts)
             m_backend->DeliverMessage(m_input, Dump(first));
             m_backend->DeliverMessage(m_input, Dump(second));
         });
-    const RCPtr<CaptureRecorder> recorder(new CaptureRecorder());
-    recorder->Subscribe(m_manager->GetMidiCommInterface(), kNidMidiDataCaptured);
 
     EXPECT_EQ(m_manager->GetPresetFromMidiDevice(0), QK_OK);
-    // Both dumps have been through the capture worker once the recorder has seen them.
-    ASSERT_TRUE(recorder->WaitForCount(2));
+    ASSERT_TRUE(AwaitDeliveries());
     EXPECT_EQ(Model(), Bytes(first.begin(), first.end()));
 
     // With no get waiting, a dump is nobody's.
     SetExtraAnswer(nullptr);
     ASSERT_TRUE(m_backend->DeliverMessage(m_input, Dump(second)));
-    ASSERT_TRUE(recorder->WaitForCount(3));
+    ASSERT_TRUE(AwaitDeliveries());
     EXPECT_EQ(Model(), Bytes(first.begin(), first.end()));
 }
 
@@ -488,14 +535,11 @@ TEST_F(MidiManagerTest, ALateAnswerThatComesBetweenGetsIsCountedOffThen)
         SetControllerPreset(1, Pattern(1));
         SetControllerPreset(2, Pattern(2));
         const Bytes before = Model();
-        // Subscribed before the manager's handler, so it hears each dump after the manager.
-        const RCPtr<CaptureRecorder> recorder(new CaptureRecorder());
-        recorder->Subscribe(m_manager->GetMidiCommInterface(), kNidMidiDataCaptured);
 
         HoldBackTheNextAnswer();
         EXPECT_EQ(m_manager->GetPresetFromMidiDevice(1), -3);
         SendTheHeldBackAnswer();
-        ASSERT_TRUE(recorder->WaitForCount(1));
+        ASSERT_TRUE(AwaitDeliveries());
         EXPECT_EQ(Model(), before) << "a dump that came while no get waited was taken";
 
         const Preset favorite2 = Pattern(2);
@@ -507,12 +551,132 @@ TEST_F(MidiManagerTest, ALateAnswerThatComesBetweenGetsIsCountedOffThen)
                 m_backend->DeliverMessage(m_input, Dump(Pattern(9), 0x7F));
             });
         EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
-        ASSERT_TRUE(recorder->WaitForCount(3));
+        ASSERT_TRUE(AwaitDeliveries());
         EXPECT_EQ(Model(), Bytes(favorite2.begin(), favorite2.end()));
         SetExtraAnswer(nullptr);
-        recorder->UnsubscribeAll();
         SetModel(SimulatedController::DefaultPreset());
     }
+}
+
+const char* Byte7Name(const std::optional<std::uint8_t>& byte7)
+{
+    if (!byte7)
+        return "byte 7 echoes the preset";
+    return *byte7 == 0x7F ? "byte 7 is always 7F" : "byte 7 is always 5";
+}
+
+// A lost answer costs only its own get: the next one, asked at once, takes its own answer,
+// whatever the controller puts in byte 7. Each controller is plugged in anew.
+TEST_F(MidiManagerTest, AfterALostAnswerTheNextGetTakesItsOwn)
+{
+    for (const std::optional<std::uint8_t> byte7 : {std::optional<std::uint8_t>(), std::optional<std::uint8_t>(0x7F),
+                                                    std::optional<std::uint8_t>(5)})
+    {
+        SCOPED_TRACE(Byte7Name(byte7));
+        Replug();
+        SetController(Mode::Normal, byte7);
+        for (int favorite = 1; favorite <= 3; ++favorite)
+            SetControllerPreset(favorite, Pattern(static_cast<std::uint8_t>(favorite)));
+        const Bytes before = Model();
+
+        HoldBackTheNextAnswer();
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(1), -3);
+        LoseTheHeldBackAnswer();
+        EXPECT_EQ(Model(), before);
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
+        EXPECT_TRUE(ModelIsFavorite(2));
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
+        EXPECT_TRUE(ModelIsFavorite(3));
+        SetModel(SimulatedController::DefaultPreset());
+    }
+}
+
+// Right after a get that timed out, the next get asks only once the late answer has come
+// (here 300 ms later), so that the first answer after its request is its own.
+TEST_F(MidiManagerTest, TheNextGetAsksOnceTheLateAnswerHasCome)
+{
+    SetController(Mode::Normal, 0x7F);
+    SetControllerPreset(1, Pattern(1));
+    SetControllerPreset(2, Pattern(2));
+    HoldBackTheNextAnswer();
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(1), -3);
+
+    std::atomic<bool> lateAnswerSent{false};
+    std::atomic<bool> askedBeforeIt{false};
+    SetExtraAnswer(
+        [&](const Bytes& sent)
+        {
+            if (SimulatedController::IsGetPresetRequest(sent.data(), sent.size()) && !lateAnswerSent)
+                askedBeforeIt = true;
+        });
+    std::thread controller(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            lateAnswerSent = true;
+            SendTheHeldBackAnswer();
+        });
+    const QKRESULT result = m_manager->GetPresetFromMidiDevice(2);
+    controller.join();
+    EXPECT_EQ(result, QK_OK);
+    EXPECT_FALSE(askedBeforeIt.load()) << "the get asked while the late answer was still owed";
+    EXPECT_TRUE(ModelIsFavorite(2));
+}
+
+// Once the controller has echoed the preset asked for in byte 7 for two presets, a dump that
+// names another preset is never taken, however it comes: the get goes on waiting for its own.
+TEST_F(MidiManagerTest, AnEchoingControllerNeverHasAnotherFavoriteTaken)
+{
+    for (int favorite = 1; favorite <= 4; ++favorite)
+        SetControllerPreset(favorite, Pattern(static_cast<std::uint8_t>(favorite)));
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(1), QK_OK);
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
+
+    // A stale favorite 2 comes first while favorite 4 is asked for.
+    SetExtraAnswer(
+        [this](const Bytes& sent)
+        {
+            if (SimulatedController::IsGetPresetRequest(sent.data(), sent.size()))
+                m_backend->DeliverMessage(m_input, Dump(Pattern(2), 2));
+        });
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), QK_OK);
+    ASSERT_TRUE(AwaitDeliveries());
+    EXPECT_TRUE(ModelIsFavorite(4));
+
+    // Only the stale favorite comes: the get fails, and the model stays.
+    SetController(Mode::Silent);
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), -3);
+    EXPECT_TRUE(ModelIsFavorite(4));
+}
+
+// Closing the ports forgets what the controller behind them owed and taught: after a replug,
+// a get neither waits for nor leaves room for an answer lost before, and a controller that
+// now always writes 2 in byte 7 is answered, though the one before echoed.
+TEST_F(MidiManagerTest, AReplugForgetsOwedAnswersAndTheEcho)
+{
+    SetControllerPreset(1, Pattern(1));
+    SetControllerPreset(2, Pattern(2));
+    SetControllerPreset(3, Pattern(3));
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(1), QK_OK);
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
+    HoldBackTheNextAnswer();
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(1), -3);
+    LoseTheHeldBackAnswer();
+
+    Replug();
+    SetController(Mode::Silent);
+    SetControllerPreset(2, Pattern(2));
+    // Its own answer, with a stray dump right behind it: with room left for the lost answer,
+    // the stray would be taken.
+    SetExtraAnswer(
+        [this](const Bytes&)
+        {
+            m_backend->DeliverMessage(m_input, Dump(Pattern(2), 2));
+            m_backend->DeliverMessage(m_input, Dump(Pattern(9), 0x7F));
+        });
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
+    ASSERT_TRUE(AwaitDeliveries());
+    EXPECT_TRUE(ModelIsFavorite(2)) << "the get did not take the first dump after a replug";
 }
 
 TEST_F(MidiManagerTest, TheIdentityWaitLeavesTheModelAlone)
@@ -645,13 +809,17 @@ TEST_F(MidiManagerTest, ConnectingInTheBackgroundReturnsAtOnceAndAGetOrASendWait
     EXPECT_EQ(ControllerPreset(5), favorite);
 }
 
-TEST_F(MidiManagerTest, AGetThatThrowsStillResumesTheCheckerAndLeavesTheTransport)
+// The get's wait ends with the exception: a dump that comes afterwards is nobody's.
+TEST_F(MidiManagerTest, AGetThatThrowsStillResumesTheCheckerAndEndsItsWait)
 {
     ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
     SetExtraAnswer([](const Bytes&) { throw std::runtime_error("the controller fell over"); });
     EXPECT_THROW(m_manager->GetPresetFromMidiDevice(3), std::runtime_error);
     EXPECT_TRUE(m_manager->IsDeviceStatusCheckerEnabled());
-    EXPECT_FALSE(m_manager->GetMidiCommInterface()->HasClient(ConstRCPtr<LNotificationReceiver>(m_manager)));
+    const Bytes before = Model();
+    ASSERT_TRUE(m_backend->DeliverMessage(m_input, Dump(Pattern(9), 3)));
+    ASSERT_TRUE(AwaitDeliveries());
+    EXPECT_EQ(Model(), before);
 
     SetExtraAnswer(nullptr);
     const Preset favorite = Pattern(4);

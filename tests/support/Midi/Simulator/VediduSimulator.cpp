@@ -2,7 +2,8 @@
 // integration tests and for trying the editor by hand without the device.
 //
 //   vedidu_simulator [--silent | --short | --garbage] [--log FILE] [--state FILE]
-//                    [--late MS | --slow MS[:N]] [--flood RATE[:SECONDS]] [--dump-byte7 HEX]
+//                    [--late MS | [--slow MS[:N]] [--lose K] [--delay K:MS] [--hold K:MS]]
+//                    [--flood RATE[:SECONDS]] [--dump-byte7 HEX]
 //
 // It opens one input and one output port, both named "Vedidu", on clients named "Vedidu"
 // (RtMidi makes each port a client of its own; JACK calls the second "Vedidu-01"), on the
@@ -15,7 +16,10 @@
 // --slow, every answer goes out MS milliseconds after the message it answers, or only the
 // answers to the first N messages that have one; answers keep their order, so one that is
 // not slowed still waits for a slowed one before it (a controller that works through its
-// requests one by one, slowly).
+// requests one by one, slowly). The faults of one get, the K-th (counting from 1): with
+// --lose its answer is never sent (lost on the way); with --delay it goes out MS after the
+// get, and the answers after it wait for it; with --hold the controller stalls: from that
+// get on, every answer is held until MS after it came, and then all go out in order.
 // With --dump-byte7, every dump carries that byte (00 to 7F, in hex) at offset 7 instead of
 // the preset's number. With --flood, it sends RATE messages a second that the editor has no use for
 // (notes, controllers, clock, foreign SysEx, some of it unterminated) for SECONDS seconds,
@@ -153,7 +157,8 @@ bool WriteFile(const std::string& path, const std::string& text)
 int Usage()
 {
     std::fputs("usage: vedidu_simulator [--silent | --short | --garbage] [--log FILE] [--state FILE]\n"
-               "                        [--late MS | --slow MS[:N]] [--flood RATE[:SECONDS]] [--dump-byte7 HEX]\n",
+               "                        [--late MS | [--slow MS[:N]] [--lose K] [--delay K:MS] [--hold K:MS]]\n"
+               "                        [--flood RATE[:SECONDS]] [--dump-byte7 HEX]\n",
                stderr);
     return 2;
 }
@@ -200,25 +205,75 @@ std::vector<std::uint8_t> FloodMessage(std::uint64_t n)
     }
 }
 
-// Answers that go out in order, each once it is due: a --slow controller's.
+// "K:MS" with K at least 1 and MS at least 0; false for anything else.
+bool ParseGetAndDelay(const std::string& text, long& get, long& ms)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    get = ParseCount(text.substr(0, colon), 1);
+    ms = ParseCount(text.substr(colon + 1), 0);
+    return get > 0 && ms >= 0;
+}
+
+// When each answer is due: at once, or later for a --slow controller and for the faults of
+// one get (--lose, --delay, --hold).
+class AnswerTiming
+{
+public:
+    struct Faults
+    {
+        long slowMs = 0;
+        long slowCount = 0; // 0: every answer
+        long loseGet = 0;
+        long delayGet = 0;
+        long delayMs = 0;
+        long holdGet = 0;
+        long holdMs = 0;
+    };
+
+    explicit AnswerTiming(const Faults& faults) : m_faults(faults), m_slowLeft(faults.slowCount) {}
+
+    // The answers to a message that came now; they go out at the time answered, or (lost)
+    // not at all when they are emptied.
+    std::chrono::steady_clock::time_point Due(bool isGet, std::vector<SimulatedController::Message>& replies)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        auto due = now;
+        if (!replies.empty() && m_faults.slowMs > 0 && (m_faults.slowCount == 0 || m_slowLeft > 0))
+        {
+            due += std::chrono::milliseconds(m_faults.slowMs);
+            if (m_faults.slowCount != 0)
+                --m_slowLeft;
+        }
+        if (isGet)
+        {
+            ++m_gets;
+            if (m_gets == m_faults.loseGet)
+                replies.clear();
+            if (m_gets == m_faults.delayGet)
+                due += std::chrono::milliseconds(m_faults.delayMs);
+            if (m_gets == m_faults.holdGet)
+                m_heldUntil = now + std::chrono::milliseconds(m_faults.holdMs);
+        }
+        return std::max(due, m_heldUntil);
+    }
+
+private:
+    const Faults m_faults;
+    long m_slowLeft;
+    long m_gets = 0;
+    std::chrono::steady_clock::time_point m_heldUntil{};
+};
+
+// Answers that go out in order, each once it is due.
 class AnswerQueue
 {
 public:
-    // Answers to the first count messages that have one (every one for a count of 0) are
-    // due delayMs after their message.
-    AnswerQueue(long delayMs, long count) : m_delay(delayMs), m_slowLeft(count), m_slowAll(count == 0) {}
-
-    void Add(std::vector<SimulatedController::Message> replies)
+    void Add(std::vector<SimulatedController::Message> replies, std::chrono::steady_clock::time_point due)
     {
         if (replies.empty())
             return;
-        auto due = std::chrono::steady_clock::now();
-        if (m_delay.count() > 0 && (m_slowAll || m_slowLeft > 0))
-        {
-            due += m_delay;
-            if (!m_slowAll)
-                --m_slowLeft;
-        }
         // Never before an answer to an earlier message.
         if (!m_pending.empty())
             due = std::max(due, m_pending.back().due);
@@ -256,9 +311,6 @@ private:
         std::vector<SimulatedController::Message> replies;
     };
 
-    const std::chrono::milliseconds m_delay;
-    long m_slowLeft;
-    const bool m_slowAll;
     std::deque<Pending> m_pending;
 };
 
@@ -321,8 +373,7 @@ int main(int argc, char** argv)
     std::string logPath;
     std::string statePath;
     long lateMs = 0;
-    long slowMs = 0;
-    long slowCount = 0;
+    AnswerTiming::Faults faults;
     long floodRate = 0;
     long floodSeconds = 0;
     std::optional<std::uint8_t> dumpByte7;
@@ -343,9 +394,24 @@ int main(int argc, char** argv)
         {
             const std::string value = argv[++i];
             const std::size_t colon = value.find(':');
-            slowMs = ParseCount(value.substr(0, colon), 1);
-            slowCount = colon == std::string::npos ? 0 : ParseCount(value.substr(colon + 1), 1);
-            if (slowMs < 0 || slowCount < 0)
+            faults.slowMs = ParseCount(value.substr(0, colon), 1);
+            faults.slowCount = colon == std::string::npos ? 0 : ParseCount(value.substr(colon + 1), 1);
+            if (faults.slowMs < 0 || faults.slowCount < 0)
+                return Usage();
+        }
+        else if (option == "--lose" && i + 1 < argc)
+        {
+            if ((faults.loseGet = ParseCount(argv[++i], 1)) < 0)
+                return Usage();
+        }
+        else if (option == "--delay" && i + 1 < argc)
+        {
+            if (!ParseGetAndDelay(argv[++i], faults.delayGet, faults.delayMs))
+                return Usage();
+        }
+        else if (option == "--hold" && i + 1 < argc)
+        {
+            if (!ParseGetAndDelay(argv[++i], faults.holdGet, faults.holdMs))
                 return Usage();
         }
         else if (option == "--dump-byte7" && i + 1 < argc)
@@ -368,8 +434,9 @@ int main(int argc, char** argv)
             return Usage();
     }
 
-    // Both hold answers back, each in its own way.
-    if (lateMs > 0 && slowMs > 0)
+    // --late holds answers back in a way of its own.
+    const bool timed = faults.slowMs > 0 || faults.loseGet > 0 || faults.delayGet > 0 || faults.holdGet > 0;
+    if (lateMs > 0 && timed)
         return Usage();
     SimulatedController controller(mode);
     controller.SetDumpByte7(dumpByte7);
@@ -450,7 +517,8 @@ int main(int argc, char** argv)
     std::fputs("vedidu_simulator: ready\n", stderr);
 
     Flood flood(floodRate, floodSeconds);
-    AnswerQueue answers(slowMs, slowCount);
+    AnswerTiming timing(faults);
+    AnswerQueue answers;
     // The first get's answer while --late holds it back.
     struct LateAnswer
     {
@@ -492,7 +560,8 @@ int main(int argc, char** argv)
                 late = LateAnswer{std::chrono::steady_clock::now() + std::chrono::milliseconds(lateMs), std::move(replies)};
                 lateMs = 0;
             }
-            answers.Add(std::move(replies));
+            const auto due = timing.Due(isGet, replies);
+            answers.Add(std::move(replies), due);
             answers.SendDue(*output);
             if (!statePath.empty() && message.front() == 0xF0)
             {
