@@ -498,6 +498,157 @@ TEST_P(MidiManagerSlowControllerTableTest, ALateAnswerIsToldByOrderWhateverByte7
     EXPECT_EQ(Model(), Expected(3));
 }
 
+// What befalls the answer to the third get, after two gets have shown what the controller
+// puts in byte 7.
+struct AnswerFault
+{
+    const char* name;
+    std::vector<std::string> options;
+    // Whether every get after it must take its own favorite; else each takes its own or
+    // fails, and never takes another.
+    bool nextGetsAnswered;
+};
+
+void PrintTo(const AnswerFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+// When the gets after it are asked.
+enum class NextGets
+{
+    AtOnce,
+    AfterAPause, // 1.5 s after the failed get, as a user who reads its box first
+    FiveInARow,
+};
+
+const char* NameOf(NextGets next)
+{
+    switch (next)
+    {
+    case NextGets::AtOnce:
+        return "AtOnce";
+    case NextGets::AfterAPause:
+        return "AfterAPause";
+    case NextGets::FiveInARow:
+        return "FiveInARow";
+    }
+    return "?";
+}
+
+class MidiManagerAnswerFaultTableTest
+    : public MidiManagerIntegrationTest,
+      public ::testing::WithParamInterface<std::tuple<DumpByte7, AnswerFault, NextGets>>
+{
+protected:
+    Bytes Expected(int preset)
+    {
+        const Preset values = Pattern(static_cast<std::uint8_t>(preset));
+        return Bytes(values.begin(), values.end());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Controllers, MidiManagerAnswerFaultTableTest,
+    ::testing::Combine(::testing::Values(DumpByte7{"ThePresetNumber", {}}, DumpByte7{"Always7F", {"--dump-byte7", "7F"}},
+                                         DumpByte7{"AlwaysFavorite5", {"--dump-byte7", "05"}}),
+                       ::testing::Values(AnswerFault{"Lost", {"--lose", "3"}, true},
+                                         AnswerFault{"HeldAndReleased5sLater", {"--hold", "3:5000"}, false},
+                                         AnswerFault{"Late5s", {"--delay", "3:5000"}, false},
+                                         AnswerFault{"Late1600ms", {"--delay", "3:1600"}, true}),
+                       ::testing::Values(NextGets::AtOnce, NextGets::AfterAPause, NextGets::FiveInARow)),
+    [](const ::testing::TestParamInfo<std::tuple<DumpByte7, AnswerFault, NextGets>>& info)
+    {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
+               NameOf(std::get<2>(info.param));
+    });
+
+// Whatever befalls one answer, and whatever the controller puts in byte 7, no get ever takes
+// another favorite: a get after a lost answer, or after one that comes 1.6 s late, takes its
+// own; after an answer that comes 5 s late, or a stall of 5 s, a get takes its own or fails;
+// and once every late answer has come, a get takes its own.
+TEST_P(MidiManagerAnswerFaultTableTest, NoGetTakesAnotherFavorite)
+{
+    const auto& [byte7, fault, next] = GetParam();
+    std::vector<std::string> options = fault.options;
+    options.insert(options.end(), byte7.options.begin(), byte7.options.end());
+    ASSERT_TRUE(StartSimulator(options));
+    m_manager = LMidiManager::Create();
+    ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
+
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(1), QK_OK);
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
+    const Bytes favorite3 = Model();
+    const auto faultAsked = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), -3);
+    EXPECT_EQ(Model(), favorite3);
+
+    if (next == NextGets::AfterAPause)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<int> nextPresets =
+        next == NextGets::FiveInARow ? std::vector<int>{4, 5, 6, 7, 8} : std::vector<int>{4};
+    for (const int preset : nextPresets)
+    {
+        const Bytes before = Model();
+        const QKRESULT result = m_manager->GetPresetFromMidiDevice(preset);
+        if (fault.nextGetsAnswered)
+        {
+            EXPECT_EQ(result, QK_OK) << "favorite " << preset;
+        }
+        if (result == QK_OK)
+            EXPECT_EQ(Model(), Expected(preset)) << "favorite " << preset << " took another favorite";
+        else
+        {
+            EXPECT_EQ(result, -3) << "favorite " << preset;
+            EXPECT_EQ(Model(), before) << "favorite " << preset << " failed and changed the model";
+        }
+    }
+
+    // Every late answer has come by then.
+    std::this_thread::sleep_until(faultAsked + std::chrono::milliseconds(6500));
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
+    EXPECT_EQ(Model(), Expected(2));
+}
+
+class MidiManagerReplugTest : public MidiManagerIntegrationTest, public ::testing::WithParamInterface<DumpByte7>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Controllers, MidiManagerReplugTest,
+                         ::testing::Values(DumpByte7{"ThePresetNumber", {}},
+                                           DumpByte7{"Always7F", {"--dump-byte7", "7F"}}),
+                         [](const ::testing::TestParamInfo<DumpByte7>& info) { return info.param.name; });
+
+// A get whose answer was lost, then the controller unplugged and plugged in again: a get
+// asked at once takes its own favorite.
+TEST_P(MidiManagerReplugTest, AfterAReplugAGetTakesItsOwn)
+{
+    std::vector<std::string> options = {"--lose", "1"};
+    options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+    ASSERT_TRUE(StartSimulator(options));
+    m_manager = LMidiManager::Create();
+    ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(1), -3);
+
+    ASSERT_EQ(m_simulator.Stop(), 0);
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            m_centre->DispatchNotifications(false);
+            return !m_manager->AreMidiPortsOpen();
+        }));
+    ASSERT_TRUE(StartSimulator(GetParam().options));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            m_centre->DispatchNotifications(false);
+            return m_manager->AreMidiPortsOpen();
+        }));
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), QK_OK);
+    const Preset expected = Pattern(4);
+    EXPECT_EQ(Model(), Bytes(expected.begin(), expected.end()));
+}
+
 // The MIDI server ending and starting, on a JACK server of the test's own with the program's
 // back end made on it as the program makes its own.
 class MidiManagerServerTest : public MidiManagerIntegrationTest
