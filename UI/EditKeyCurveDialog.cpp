@@ -41,9 +41,9 @@ constexpr const char16_t* kGraphLabelNames[] = {u"labelGraphV1", u"labelGraphV2"
 // Fixed line numbers of the error texts, not __LINE__: see docs/CONTRACT.md.
 constexpr int kValueChangeLines[] = {133, 134, 135, 136, 137};
 
-// The gap between neighbouring times, and V4's tighter gap while the dialog opens.
+// The least gap between neighbouring times. The times are kept and sent rounded to tenths,
+// so a stored curve with neighbours one tenth apart opens as it was saved.
 constexpr double kTimeGap = 0.1;
-constexpr double kOpeningV4Gap = 0.2;
 
 constexpr std::int32_t kBalanceIndex = 4;
 
@@ -159,7 +159,7 @@ QKRESULT LEditKeyCurveDlg::Initialize()
     std::array<double, kTimeCount> times{};
     for (std::size_t i = 0; i < kTimeCount; ++i)
         times[i] = TenthsToValue(tenths[i]);
-    SetTimeRanges(times, kOpeningV4Gap);
+    SetTimeRanges(times);
     m_upDowns[kBalanceIndex]->SetValueRange(kBalanceMinimum, kBalanceMaximum, 0);
     for (std::size_t i = 0; i < kTimeCount; ++i)
         m_upDowns[i]->SetValue(m_upDowns[i]->ValueToFraction(times[i]));
@@ -249,7 +249,7 @@ QKRESULT LEditKeyCurveDlg::OnValueChange(const ConstRCPtr<LNotificationDistribut
     for (std::size_t i = 0; i < kTimeCount; ++i)
         if (source.Get() == m_upDowns[i].Get())
             m_graph->SetPoint(static_cast<std::int32_t>(i), PointD{kLongestTime - times[i], kPointLevels[i]});
-    SetTimeRanges(times, kTimeGap);
+    SetTimeRanges(times);
     SetTimes(times);
     SaveCurveSettings();
     UpdateGraphLabels();
@@ -272,13 +272,13 @@ std::array<double, LEditKeyCurveDlg::kTimeCount> LEditKeyCurveDlg::ReadTimes() c
     return times;
 }
 
-void LEditKeyCurveDlg::SetTimeRanges(const std::array<double, kTimeCount>& times, double v4Gap)
+void LEditKeyCurveDlg::SetTimeRanges(const std::array<double, kTimeCount>& times)
 {
     m_upDowns[0]->SetValueRange(times[1] + kTimeGap, kLongestTime, 0);
     m_upDowns[1]->SetValueRange(times[2] + kTimeGap, times[0] - kTimeGap, 0);
     m_upDowns[2]->SetValueRange(times[3] + kTimeGap, times[1] - kTimeGap, 0);
-    // V4 never goes below the shortest time, even where V3 is the shortest plus one step.
-    m_upDowns[3]->SetValueRange(kShortestTime, std::max(kShortestTime, times[2] - v4Gap), 0);
+    // V4 never goes below the shortest time, whatever V3 holds.
+    m_upDowns[3]->SetValueRange(kShortestTime, std::max(kShortestTime, times[2] - kTimeGap), 0);
 }
 
 void LEditKeyCurveDlg::SetTimes(const std::array<double, kTimeCount>& times)
@@ -312,7 +312,7 @@ void LEditKeyCurveDlg::SetDefaultsAndSend()
         std::array<std::pair<double, double>, kTimeCount> ranges{};
         for (std::size_t i = 0; i < kTimeCount; ++i)
             ranges[i] = {m_upDowns[i]->GetRangeMinimum(), m_upDowns[i]->GetRangeMaximum()};
-        SetTimeRanges(defaults, kTimeGap);
+        SetTimeRanges(defaults);
         for (std::size_t i = kTimeCount; i-- > 0;)
         {
             LNumericUpDown& upDown = *m_upDowns[i];

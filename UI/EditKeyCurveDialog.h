@@ -97,8 +97,8 @@ private:
                            const ConstRCPtr<LNotification>& notification);
     QKRESULT OnValueChange(const ConstRCPtr<LNotificationDistributor>& source,
                            const ConstRCPtr<LNotification>& notification);
-    // Ranges of the four times around the given times; V4 may rise to V3 - v4Gap.
-    void SetTimeRanges(const std::array<double, kTimeCount>& times, double v4Gap);
+    // Ranges of the four times around the given times, a tenth from each neighbour.
+    void SetTimeRanges(const std::array<double, kTimeCount>& times);
     // Each up-down gets value x again in its current range, V4 first.
     void SetTimes(const std::array<double, kTimeCount>& times);
     // The defaults, shown, drawn, saved, then sent.

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -162,7 +163,7 @@ TEST_F(KeyCurveDialogTest, OpensWithTheDefaultsTheirRangesAndPointsAndSendsNothi
     ExpectRange(Range(*dialog, 0), 20.1, 255.0, "V1");
     ExpectRange(Range(*dialog, 1), 8.1, 95.9, "V2");
     ExpectRange(Range(*dialog, 2), 2.9, 19.9, "V3");
-    ExpectRange(Range(*dialog, 3), 1.0, 7.8, "V4 rises only to V3 - 0.2 while the dialog opens");
+    ExpectRange(Range(*dialog, 3), 1.0, 7.9, "V4");
     ExpectRange(Range(*dialog, 4), 0.5, 2.0, "balance");
     for (std::size_t i = 0; i < 5; ++i)
     {
@@ -191,7 +192,7 @@ TEST_F(KeyCurveDialogTest, EveryChangeRecomputesTheRangesAndWritesAllFiveSetting
     const ConstRCPtr<LControl> firstPoint = Graph(*dialog).GetPointControl(0);
     const RectD pointBefore = Graph(*dialog).GetPointControl(3)->GetBounds();
 
-    // A balance change moves no point, but V4 may now rise to V3 - 0.1 and all five are saved.
+    // A balance change moves no point, keeps V4's range and saves all five.
     Set(*dialog, 4, 1.5);
     ExpectRange(Range(*dialog, 3), 1.0, 7.9, "V4 after the first change");
     EXPECT_EQ(Saved(), (Tenths{960, 200, 80, 28, 15}));
@@ -216,6 +217,87 @@ TEST_F(KeyCurveDialogTest, EveryChangeRecomputesTheRangesAndWritesAllFiveSetting
     EXPECT_EQ(Saved()[3], 159);
     EXPECT_EQ(Graph(*dialog).GetPointControl(0).Get(), firstPoint.Get())
         << "points are moved, not made again";
+}
+
+// Neighbours a tenth apart, typed in or stored, at several heights: what the dialog shows is
+// what it stores, shows again when it is opened again and sends, at both scales. Typing one
+// tenth below V3 into V4 as the first change keeps what was typed; typing V3 itself is held
+// a tenth below it.
+TEST_F(KeyCurveDialogTest, NeighboursATenthApartAreKeptShownAgainAndSentAsShown)
+{
+    struct Typed
+    {
+        std::size_t index;
+        const char16_t* text;
+    };
+    const struct
+    {
+        Tenths stored;
+        std::vector<Typed> typed;
+        Tenths kept;
+    } cases[] = {
+        {{960, 200, 80, 28, 9}, {{3, u"4.0"}, {2, u"4.1"}, {1, u"4.2"}, {0, u"4.3"}}, {43, 42, 41, 40, 9}},
+        {{960, 200, 80, 28, 9}, {{3, u"7.7"}, {2, u"7.8"}}, {960, 200, 78, 77, 9}},
+        {{960, 200, 63, 28, 9}, {{3, u"6.2"}}, {960, 200, 63, 62, 9}},
+        {{960, 200, 63, 28, 9}, {{3, u"6.3"}}, {960, 200, 63, 62, 9}},
+        {{960, 200, 80, 28, 9}, {{3, u"2.8"}, {2, u"2.9"}, {4, u"1.3"}}, {960, 200, 29, 28, 13}},
+        {{13, 12, 11, 10, 5}, {}, {13, 12, 11, 10, 5}},
+        {{1001, 1000, 999, 998, 12}, {}, {1001, 1000, 999, 998, 12}},
+        {{2550, 2549, 2548, 2547, 20}, {}, {2550, 2549, 2548, 2547, 20}},
+    };
+    const auto message = [](const Tenths& tenths)
+    {
+        Bytes bytes{0xF0, 0x47, 0x7F, 0x50, 0x13, 0x09};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            bytes.push_back(static_cast<std::uint8_t>(tenths[i] >> 7));
+            bytes.push_back(static_cast<std::uint8_t>(tenths[i] & 0x7F));
+        }
+        bytes.push_back(static_cast<std::uint8_t>(tenths[4]));
+        bytes.push_back(0xF7);
+        return bytes;
+    };
+    for (const std::uint32_t skin : {SkinNames::kStandardSkin, SkinNames::kHighDpiSkin})
+    {
+        ASSERT_EQ(app->SetSkin(static_cast<std::int32_t>(skin)), QK_OK);
+        for (const auto& c : cases)
+        {
+            std::string name = "skin " + std::to_string(skin) + ", stored";
+            for (std::int32_t tenths : c.stored)
+                name += " " + std::to_string(tenths);
+            for (const Typed& typed : c.typed)
+                name += ", V" + std::to_string(typed.index + 1) + " " + Narrow(WString(typed.text));
+            SCOPED_TRACE(name);
+            Store(c.stored);
+            {
+                const RCPtr<LEditKeyCurveDlg> dialog = Open();
+                ASSERT_TRUE(dialog);
+                for (const Typed& typed : c.typed)
+                {
+                    LTextBox& box = *dialog->GetUpDown(typed.index)->GetTextBox();
+                    box.SetText(WString(typed.text));
+                    ASSERT_TRUE(box.Validate()->Valid);
+                }
+                EXPECT_EQ(Shown(*dialog), c.kept) << "as typed";
+                if (!c.typed.empty())
+                {
+                    EXPECT_EQ(Saved(), c.kept);
+                }
+                ASSERT_TRUE(ClickChild(*dialog, u"buttonClose"));
+            }
+            const Tenths savedBefore = Saved();
+            const RCPtr<LEditKeyCurveDlg> dialog = Open();
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(Shown(*dialog), c.kept) << "opened again";
+            EXPECT_EQ(Narrow(dialog->GetUpDown(3)->GetTextBox()->GetText()),
+                      std::to_string(c.kept[3] / 10) + "." + std::to_string(c.kept[3] % 10));
+            ExpectRange(Range(*dialog, 3), 1.0, std::max(1.0, c.kept[2] / 10.0 - 0.1), "V4 opened again");
+            ASSERT_TRUE(ClickChild(*dialog, u"buttonSend"));
+            ASSERT_FALSE(midi->sent.empty());
+            EXPECT_EQ(midi->sent.back(), message(c.kept));
+            EXPECT_EQ(Saved(), savedBefore) << "opening and sending write nothing";
+        }
+    }
 }
 
 TEST_F(KeyCurveDialogTest, OnlyTheChangedTimesPointMovesToTheRight)
