@@ -8,12 +8,18 @@
 // Then a slow controller, whose answers each come 1.6 s after their request, in order: REC of
 // favorite 1 fails, and whatever follows REC of favorite 2 clicked right after its box, the
 // screen never shows favorite 1.
+//
+// Then a controller that loses one answer: REC clicked again at once brings its own favorite.
+// And one that answers favorite 2 five seconds late, or stalls for five seconds and then
+// releases what it held, while REC of favorite 4 waits: favorite 4 comes, never favorite 2,
+// and SEND of favorite 4 stores favorite 4's own values.
 #include "tests/Integration/Editor/EndToEndFixture.h"
 
 #include "QKFramework/Controls/TextBox.h"
 #include "tests/support/Recorder.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -51,6 +57,43 @@ Preset Favorite1()
 Preset Favorite2()
 {
     return NamedFavorite(2, "FAVORITE TWO");
+}
+
+Preset Favorite4()
+{
+    return NamedFavorite(4, "FAVORITE FOUR");
+}
+
+// Clicks REC of a favorite and waits for the box it brings; false when none came.
+bool ClickRec(EditorDriver& d, int favorite)
+{
+    d.ClearBoxes();
+    return d.Click("fav" + std::to_string(favorite) + "/recButton") && d.WaitUntil([&] { return !d.Boxes().empty(); });
+}
+
+bool ShowsRetrieved(const EditorDriver& d)
+{
+    return HasBox(d, u"Retrieve Favorite", u"The favorite has been successfully retrieved.", 0);
+}
+
+bool ShowsRetrieveError(const EditorDriver& d)
+{
+    return HasBox(d, u"Retrieve Favorite Error",
+                  u"Error retrieving program from device.  Connect controller and try again.", 0);
+}
+
+// Clicks SEND of a favorite, waits for its box and for the simulator to have taken the
+// message; false when either did not come.
+bool ClickSend(EditorDriver& d, const TempFolder& folder, int favorite)
+{
+    d.ClearBoxes();
+    if (!d.Click("fav" + std::to_string(favorite) + "/sendButton") || !d.WaitUntil([&] { return !d.Boxes().empty(); }))
+        return false;
+    if (!HasBox(d, u"Send Favorite Success", u"Favorite has been sent successfully to the device.", 0))
+        return false;
+    char header[32];
+    std::snprintf(header, sizeof header, "F0 47 7F 50 64 01 0E %02X", favorite);
+    return d.WaitUntil([&] { return folder.ReadFile("simulator.log").find(header) != std::string::npos; });
 }
 
 // What the controller puts in a dump's byte 7.
@@ -236,6 +279,140 @@ TEST_P(SlowControllerTest, TheScreenNeverShowsTheFavoriteOfAGetThatTimedOut)
     const Bytes expected = timing.secondGetAnswered ? Bytes(favorite2.begin(), favorite2.end()) : modelBefore;
     EXPECT_EQ(modelAfterSecondGet, expected) << secondBoxes;
     EXPECT_EQ(modelLater, expected);
+}
+
+class LostAnswerTest : public EndToEndFixture, public ::testing::WithParamInterface<DumpByte7>
+{
+protected:
+    void SetUpController(SimulatedController& controller) const override { controller.SetPreset(2, Favorite2()); }
+    std::vector<std::string> SimulatorOptions() const override
+    {
+        std::vector<std::string> options = {"--lose", "1"};
+        options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+        return options;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Controllers, LostAnswerTest,
+                         ::testing::Values(DumpByte7{"ThePresetNumber", {}},
+                                           DumpByte7{"Always7F", {"--dump-byte7", "7F"}}),
+                         [](const ::testing::TestParamInfo<DumpByte7>& info) { return info.param.name; });
+
+TEST_P(LostAnswerTest, RecClickedAgainAtOnceBringsItsFavoriteAndSendStoresIt)
+{
+    const Preset favorite3 = Favorite3();
+    Bytes modelAfterRetry;
+    std::string boxes;
+
+    EditorDriver driver;
+    const int status = driver.Run(
+        [&](EditorDriver& d)
+        {
+            const RCPtr<LRootModuleEngine> engine = d.Engine();
+            ASSERT_TRUE(engine);
+            ASSERT_TRUE(ClickRec(d, 2)) << "no box after the first REC";
+            EXPECT_TRUE(ShowsRetrieveError(d)) << DescribeBoxes(d);
+
+            ASSERT_TRUE(ClickRec(d, 3)) << "no box after the second REC";
+            boxes = DescribeBoxes(d);
+            EXPECT_TRUE(ShowsRetrieved(d)) << boxes;
+            modelAfterRetry = ModelImage(*engine);
+            EXPECT_TRUE(ClickSend(d, m_folder, 3)) << DescribeBoxes(d);
+        });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(driver.WatchdogFired());
+    EXPECT_EQ(modelAfterRetry, Bytes(favorite3.begin(), favorite3.end())) << boxes;
+    EXPECT_EQ(SimulatorPreset(3), favorite3) << "SEND stored other values in favorite 3";
+    EXPECT_EQ(SimulatorPreset(2), Favorite2());
+}
+
+// How favorite 2's answer comes: 5 s after its request, or held with everything after it in
+// a stall that ends 5 s after that request.
+struct LateRelease
+{
+    const char* name;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const LateRelease& release, std::ostream* out)
+{
+    *out << release.name;
+}
+
+class LateReleaseTest : public EndToEndFixture,
+                        public ::testing::WithParamInterface<std::tuple<DumpByte7, LateRelease>>
+{
+protected:
+    void SetUpController(SimulatedController& controller) const override
+    {
+        controller.SetPreset(1, Favorite1());
+        controller.SetPreset(2, Favorite2());
+        controller.SetPreset(4, Favorite4());
+    }
+    std::vector<std::string> SimulatorOptions() const override
+    {
+        const auto& [byte7, release] = GetParam();
+        std::vector<std::string> options = release.options;
+        options.insert(options.end(), byte7.options.begin(), byte7.options.end());
+        return options;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Controllers, LateReleaseTest,
+    ::testing::Combine(::testing::Values(DumpByte7{"ThePresetNumber", {}}, DumpByte7{"Always7F", {"--dump-byte7", "7F"}}),
+                       ::testing::Values(LateRelease{"Late5s", {"--delay", "3:5000"}},
+                                         LateRelease{"HeldAndReleased5sLater", {"--hold", "3:5000"}})),
+    [](const ::testing::TestParamInfo<std::tuple<DumpByte7, LateRelease>>& info)
+    { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
+
+// REC of favorites 1 and 3 show what the controller puts in byte 7; REC of favorite 2 fails;
+// REC of favorite 4, clicked so that favorite 2's answer comes while it waits, brings favorite
+// 4, and SEND of favorite 4 stores it.
+TEST_P(LateReleaseTest, AFavoriteReleasedLateNeverBecomesTheNextAndSendStoresTheRightOne)
+{
+    const Preset favorite4 = Favorite4();
+    Bytes modelAfterFirstGets;
+    Bytes modelAfterFailedGet;
+    Bytes modelAfterRetry;
+    std::string boxes;
+
+    EditorDriver driver;
+    const int status = driver.Run(
+        [&](EditorDriver& d)
+        {
+            const RCPtr<LRootModuleEngine> engine = d.Engine();
+            ASSERT_TRUE(engine);
+            ASSERT_TRUE(ClickRec(d, 1));
+            EXPECT_TRUE(ShowsRetrieved(d)) << DescribeBoxes(d);
+            ASSERT_TRUE(ClickRec(d, 3));
+            EXPECT_TRUE(ShowsRetrieved(d)) << DescribeBoxes(d);
+            modelAfterFirstGets = ModelImage(*engine);
+
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_TRUE(ClickRec(d, 2));
+            EXPECT_TRUE(ShowsRetrieveError(d)) << DescribeBoxes(d);
+            modelAfterFailedGet = ModelImage(*engine);
+
+            // Favorite 2's answer comes 5 s after its request, while this get waits.
+            const auto later = asked + std::chrono::milliseconds(4300);
+            d.WaitUntil([&] { return std::chrono::steady_clock::now() >= later; });
+            ASSERT_TRUE(ClickRec(d, 4));
+            boxes = DescribeBoxes(d);
+            EXPECT_TRUE(ShowsRetrieved(d)) << boxes;
+            modelAfterRetry = ModelImage(*engine);
+            EXPECT_TRUE(ClickSend(d, m_folder, 4)) << DescribeBoxes(d);
+        });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(driver.WatchdogFired());
+    const Preset favorite3 = Favorite3();
+    EXPECT_EQ(modelAfterFirstGets, Bytes(favorite3.begin(), favorite3.end()));
+    EXPECT_EQ(modelAfterFailedGet, modelAfterFirstGets) << "the failed get changed the model";
+    EXPECT_EQ(modelAfterRetry, Bytes(favorite4.begin(), favorite4.end())) << boxes;
+    EXPECT_EQ(SimulatorPreset(4), favorite4) << "SEND stored other values in favorite 4";
+    EXPECT_EQ(SimulatorPreset(2), Favorite2());
 }
 
 } // namespace
