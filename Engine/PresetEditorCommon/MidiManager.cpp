@@ -4,7 +4,6 @@
 #include "Engine/PresetEditorCommon/PresetSysEx.h"
 #include "QKFramework/Notification/NotificationCenterManager.h"
 #include "QKFramework/Notification/NotificationQueue.h"
-#include "QKFramework/ObjectBase/Exception.h"
 #include "QKFramework/Utilities/Debug/DebugLog.h"
 #include "QKFramework/Utilities/Debug/StartupPhases.h"
 
@@ -19,7 +18,6 @@ namespace QK
 namespace
 {
 
-constexpr const char* kSource = "Engine\\PresetEditorCommon\\MidiManager";
 constexpr QKRESULT kPortsNotOpen = -1;
 constexpr QKRESULT kNoReply = -3;
 
