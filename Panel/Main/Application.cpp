@@ -182,8 +182,11 @@ IniFileHandle LApplication::OpenSettingsFile(SettingsFile& file, std::int32_t pa
         // Later calls try again (the folder may be made meanwhile) but say nothing more.
         file.toldNoFolder = true;
         const WString where = LocateFolder(pathId);
+        // A byte of a folder name that is not UTF-8 shows as U+FFFD: its escape would go out as
+        // the ill-formed UTF-8 of a lone surrogate.
+        const std::string shown = NString(ToDisplayPath(where).GetString()).GetString();
         TellUser(where.IsEmpty() ? std::string("no folder for the settings could be found; they will not be kept")
-                                 : "the settings folder \"" + std::string(NString(where.GetString()).GetString()) +
+                                 : "the settings folder \"" + shown +
                                        "\" could not be made; the settings will not be kept");
     }
     return file.handle;

@@ -100,7 +100,7 @@ FileChooserAnswer LFileDialog::Run(const FileChooserRequest& request) const
     if (answer.outcome == FileChooserOutcome::Chosen && answer.paths.empty())
         answer.outcome = FileChooserOutcome::Failed;
     if (answer.outcome == FileChooserOutcome::Chosen &&
-        !std::all_of(answer.paths.begin(), answer.paths.end(), [](const WString& path) { return HasSystemPath(path); }))
+        !std::all_of(answer.paths.begin(), answer.paths.end(), ConvertsToSystemPath))
         answer.outcome = FileChooserOutcome::NameUnusable;
     return answer;
 }

@@ -313,7 +313,7 @@ QKRESULT LPresetManager::SavePresetFile(WString path)
     std::vector<std::uint8_t> bytes;
     if (Failed(BuildPresetFile(values, bytes)))
         return QK_E_FAIL;
-    if (!HasSystemPath(path))
+    if (!ConvertsToSystemPath(path))
         return QK_E_INVALIDNAME;
     if (path.GetLength() == 0 || ReplaceFileContents(ToSystemPath(path).c_str(), bytes.data(), bytes.size()) != 0)
         return QK_E_FAIL;
@@ -330,7 +330,7 @@ void LPresetManager::RememberPresetFolder(const LFileDialog& fileDialog)
     IIniFileManager* settings = application->GetIniFileManager();
     const IniFileHandle handle = application->GetSettings(1);
     // The settings hold text; the escaped bytes of a name are none, and would spoil the file.
-    if (!settings || handle == 0 || HoldsNameBytes(fileDialog.GetFolder()))
+    if (!settings || handle == 0 || HoldsEscapedBytes(fileDialog.GetFolder()))
         return;
     settings->SetString(handle, WString(kLastFolderKey), fileDialog.GetFolder());
 }

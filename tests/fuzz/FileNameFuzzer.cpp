@@ -26,7 +26,7 @@ bool IsUtf8(const std::string& bytes)
 bool HasEscape(const std::u16string& text)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (QK::IsEscapedNameByteAt(text.data(), i))
+        if (QK::IsEscapedByteAt(text.data(), i))
             return true;
     return false;
 }
@@ -47,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same through the paths (a name holds no zero byte; a path stops at one).
     const std::string name = bytes.substr(0, bytes.find('\0'));
     const QK::WString path = QK::FromSystemPath(name);
-    FUZZ_CHECK(QK::HasSystemPath(path));
-    FUZZ_CHECK(QK::HoldsNameBytes(path) == !IsUtf8(name));
+    FUZZ_CHECK(QK::ConvertsToSystemPath(path));
+    FUZZ_CHECK(QK::HoldsEscapedBytes(path) == !IsUtf8(name));
     std::string kept;
     FUZZ_CHECK(QK::Utf16ToFileNameBytes(path.GetString(), path.GetLength(), kept) && kept == name);
     const QK::WString shown = QK::ToDisplayPath(path);
-    FUZZ_CHECK(shown.GetLength() == path.GetLength() && !QK::HoldsNameBytes(shown));
+    FUZZ_CHECK(shown.GetLength() == path.GetLength() && !QK::HoldsEscapedBytes(shown));
     const std::u16string shownText(shown.GetString(), shown.GetLength());
     std::string shownUtf8(shownText.size() * 3 + 1, '\0');
     const char16_t* source = shownText.data();

@@ -37,6 +37,13 @@ int TrailingBytes(unsigned char lead)
     return 5;
 }
 
+// Whether unit lies in the escapes' range; it is one only where a character starts, not as
+// the second half of a surrogate pair.
+constexpr bool IsEscapeUnit(char16_t unit)
+{
+    return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+}
+
 } // namespace
 
 UtfResult Utf16ToUtf8(const char16_t** sourceStart, const char16_t* sourceEnd, char** targetStart,
@@ -253,6 +260,11 @@ std::u16string FileNameBytesToUtf16(const char* bytes, std::size_t count)
     return text;
 }
 
+bool IsEscapedByteAt(const char16_t* text, std::size_t i)
+{
+    return IsEscapeUnit(text[i]) && !(i > 0 && text[i - 1] >= kHighFirst && text[i - 1] <= kHighLast);
+}
+
 bool Utf16ToFileNameBytes(const char16_t* text, std::size_t count, std::string& bytes)
 {
     bytes.clear();
@@ -261,7 +273,7 @@ bool Utf16ToFileNameBytes(const char16_t* text, std::size_t count, std::string& 
     while (i < count)
     {
         const char16_t unit = text[i];
-        if (IsEscapedNameByte(unit))
+        if (IsEscapeUnit(unit))
         {
             bytes.push_back(static_cast<char>(unit - kEscapeBase));
             ++i;

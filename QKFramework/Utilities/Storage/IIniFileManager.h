@@ -39,7 +39,8 @@ public:
     // aside before the new document is first saved in its place: to the same name with
     // ".unreadable" added (".unreadable.2" and on when that is taken), as the notice sink
     // and the debug log tell. The application key, with "." turned into "_", names the
-    // dictionary of the keys. 0, 1 (already open: the first handle), or -1.
+    // dictionary of the keys. 0, 1 (already open: the first handle), -1, or 0x8007007B with
+    // handle 0 for a path that has no bytes to name a file by (ConvertsToSystemPath).
     virtual QKRESULT OpenFile(const WString& path, const WString& applicationKey,
                               const WString& applicationName, IniFileHandle& handle) = 0;
     // Writes a changed file, through a symbolic link to the file it leads to; 0 when nothing

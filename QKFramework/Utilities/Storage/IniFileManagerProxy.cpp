@@ -161,10 +161,11 @@ QKRESULT CIniFileManagerProxy::OpenFile(const WString& path, const WString& appl
                                         const WString& applicationName, IniFileHandle& handle)
 {
     handle = 0;
-    // The file's name as the system has it, bytes that are not UTF-8 included; a path with no
-    // bytes stays empty, which opens and replaces nothing.
+    // The file's name as the system has it, bytes that are not UTF-8 included. A path with no
+    // bytes names no file: taken as "" it would seem open, and every save would fail.
     std::string bytes;
-    Utf16ToFileNameBytes(path.GetString(), path.GetLength(), bytes);
+    if (!Utf16ToFileNameBytes(path.GetString(), path.GetLength(), bytes))
+        return QK_E_INVALIDNAME;
     const NString narrowPath(bytes.c_str());
     for (auto file = m_files.rbegin(); file != m_files.rend(); ++file)
     {

@@ -58,7 +58,7 @@ WString FromSystemPath(const std::string& path)
     return FromSystemPath(path.c_str());
 }
 
-bool HasSystemPath(const WString& path)
+bool ConvertsToSystemPath(const WString& path)
 {
     std::string bytes;
     return ToNameBytes(path, bytes);
@@ -66,23 +66,23 @@ bool HasSystemPath(const WString& path)
 
 WString ToDisplayPath(const WString& path)
 {
-    if (!HoldsNameBytes(path))
+    if (!HoldsEscapedBytes(path))
         return path;
     std::u16string shown(path.GetString(), path.GetLength());
     for (std::size_t i = 0; i < shown.size(); ++i)
     {
-        if (IsEscapedNameByteAt(path.GetString(), i))
+        if (IsEscapedByteAt(path.GetString(), i))
             shown[i] = u'\uFFFD';
     }
     return WString(shown.c_str());
 }
 
-bool HoldsNameBytes(const WString& path)
+bool HoldsEscapedBytes(const WString& path)
 {
     const char16_t* characters = path.GetString();
     for (std::size_t i = 0; i < path.GetLength(); ++i)
     {
-        if (IsEscapedNameByteAt(characters, i))
+        if (IsEscapedByteAt(characters, i))
             return true;
     }
     return false;

@@ -9,7 +9,7 @@
 // file dialog's answer) keeps each byte that is not UTF-8 as an escape (U+DC80 to U+DCFF, see
 // FileNameBytesToUtf16), which ToSystemPath turns back into that byte, so a file named in
 // Latin-1 by another program opens and saves under its own name. The escapes belong to paths
-// alone: ToDisplayPath gives the text to show, and a path that HoldsNameBytes is no text to
+// alone: ToDisplayPath gives the text to show, and a path that HoldsEscapedBytes is no text to
 // store or send.
 #pragma once
 
@@ -24,18 +24,19 @@ namespace QK
 
 // The bytes of the path (UTF-8, and the escaped bytes as themselves) with "\" turned into "/"
 // and a leading drive letter and colon dropped ("/" when nothing is left). Empty, which names
-// nothing, for a path that has no bytes (HasSystemPath is false): never another file.
+// nothing, for a path that has no bytes (ConvertsToSystemPath is false): never another file.
 std::string ToSystemPath(const WString& path);
 std::string ToSystemPath(const char* path);
-// Whether the path has bytes that name it: false for a surrogate that stands for no byte.
-bool HasSystemPath(const WString& path);
+// Whether the path has bytes that name it (ToSystemPath gives them): false for a lone surrogate
+// that stands for no byte, or escaped bytes that together spell UTF-8.
+bool ConvertsToSystemPath(const WString& path);
 // A path as the system gives it, bytes that are not UTF-8 escaped.
 WString FromSystemPath(const char* path);
 WString FromSystemPath(const std::string& path);
 // The path as text to show: each escaped byte becomes U+FFFD.
 WString ToDisplayPath(const WString& path);
 // Whether the path carries escaped bytes (a name that is not UTF-8).
-bool HoldsNameBytes(const WString& path);
+bool HoldsEscapedBytes(const WString& path);
 
 // True when something that is not a folder is there.
 bool FileExists(const WString& path);

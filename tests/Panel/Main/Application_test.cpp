@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -136,25 +137,39 @@ TEST(ApplicationTest, SettingsFilesOpenOnFirstUseInTheirOwnFoldersAndAreTriedAga
 // A settings folder that cannot be made (a plain file where the configuration folder should
 // be, a configuration folder that nobody may write in, root included): the person is told
 // once where the settings would have gone, and that they are not kept; later uses try again
-// quietly, and a folder that can be made meanwhile is used.
+// quietly, and a folder that can be made meanwhile is used. A folder named in Latin-1 is
+// named whole, its byte shown as U+FFFD.
 TEST(ApplicationTest, ASettingsFolderThatCannotBeMadeIsToldOnceWithWhereItWouldBe)
 {
     TemporaryHome home;
     home.Folder().WriteFile("plain", "");
+    ASSERT_TRUE(std::filesystem::create_directory(home.Folder() / "caf\xE9"));
+    home.Folder().WriteFile("caf\xE9/plain", "mine");
     const std::string plain = home.Folder() / "plain";
-    for (const std::string& config : {plain, std::string("/proc")})
+    const std::string latin1 = home.Folder() / "caf\xE9/plain";
+    const struct
     {
-        SCOPED_TRACE(config);
-        ScopedEnvironment blocked("XDG_CONFIG_HOME", config.c_str());
+        std::string config;
+        std::string shown;
+    } cases[] = {
+        {plain, plain},
+        {"/proc", "/proc"},
+        {latin1, home.Folder() / "caf\xEF\xBF\xBD/plain"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.config);
+        ScopedEnvironment blocked("XDG_CONFIG_HOME", c.config.c_str());
         FakeWindowSystem system;
         const RCPtr<LApplication> app(new LApplication(nullptr, nullptr, WString(u""), 0x0409, &system));
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(app->GetSettings(1), 0u);
         EXPECT_EQ(app->GetSettings(1), 0u);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "Vedidu Editor: the settings folder \"" + config +
+                  "Vedidu Editor: the settings folder \"" + c.shown +
                       "/Dozavod Professional/Vedidu Editor\" could not be made; the settings will not be kept\n");
         EXPECT_EQ(ReadWholeFile(plain), "") << "the file in the way is left alone";
+        EXPECT_EQ(ReadWholeFile(latin1), "mine");
 
         const std::string reachable = home.Folder() / "config";
         ScopedEnvironment fixed("XDG_CONFIG_HOME", reachable.c_str());

@@ -406,6 +406,28 @@ TEST_F(IniFileManagerTest, SettingsInAFolderWhoseNameIsNotUtf8StayThere)
     EXPECT_EQ(Integer(file, u"CurrentSkinIndex"), 1);
 }
 
+// A path with no bytes (a lone surrogate that stands for no byte, escaped bytes that spell
+// UTF-8) names no file: it is refused with no handle, so no document stands for it, and two
+// such paths never share one. Nothing is written, there or beside it.
+TEST_F(IniFileManagerTest, APathWithNoBytesIsRefusedAndOpensNothing)
+{
+    folder.WriteFile("caf", "mine");
+    for (const char16_t* name : {u"caf\xD800", u"caf\xDCC3\xDCA9", u"UserSettings\xDC41.ini"})
+    {
+        SCOPED_TRACE(Narrow(ToDisplayPath(WString(name))));
+        IniFileHandle file = 1;
+        EXPECT_EQ(manager->OpenFile(Wide(folder.Path() + "/") + WString(name), kKey, kName, file),
+                  QK_E_INVALIDNAME);
+        EXPECT_EQ(file, 0u);
+    }
+    EXPECT_EQ(manager->CloseAllFiles(), QK_OK);
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"caf"});
+    EXPECT_EQ(folder.ReadFile("caf"), "mine");
+}
+
 TEST_F(IniFileManagerTest, ASaveIntoAFolderThatCannotBeWrittenFails)
 {
     folder.WriteFile("plain", "x");

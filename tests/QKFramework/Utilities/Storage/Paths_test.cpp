@@ -80,22 +80,22 @@ TEST(PathsTextTest, NamesThatAreNotUtf8AreShownWithReplacementCharacters)
 {
     const WString path = FromSystemPath("/home/f\xE9/caf\xE9.vedidu");
     EXPECT_TRUE(path.IsEqual(u"/home/f\xDCE9/caf\xDCE9.vedidu"));
-    EXPECT_TRUE(HoldsNameBytes(path));
+    EXPECT_TRUE(HoldsEscapedBytes(path));
     EXPECT_TRUE(ToDisplayPath(path).IsEqual(u"/home/f\uFFFD/caf\uFFFD.vedidu"));
-    EXPECT_FALSE(HoldsNameBytes(ToDisplayPath(path)));
+    EXPECT_FALSE(HoldsEscapedBytes(ToDisplayPath(path)));
 
     const WString text = FromSystemPath("/home/gr\xC3\xBC\xC3\x9F" "e");
     EXPECT_TRUE(text.IsEqual(u"/home/gr\u00FC\u00DFe"));
-    EXPECT_FALSE(HoldsNameBytes(text));
+    EXPECT_FALSE(HoldsEscapedBytes(text));
     EXPECT_TRUE(ToDisplayPath(text).IsEqual(text));
 
     // A character above U+FFFF whose second half looks like an escape is text all the same,
     // also right after an escaped byte.
     const WString wide = FromSystemPath("/home/\xF0\x90\x82\x81/\x81\xF0\x90\x82\x81");
     EXPECT_TRUE(wide.IsEqual(u"/home/\xD800\xDC81/\xDC81\xD800\xDC81"));
-    EXPECT_TRUE(HoldsNameBytes(wide));
+    EXPECT_TRUE(HoldsEscapedBytes(wide));
     EXPECT_TRUE(ToDisplayPath(wide).IsEqual(u"/home/\xD800\xDC81/\uFFFD\xD800\xDC81"));
-    EXPECT_FALSE(HoldsNameBytes(FromSystemPath("/home/\xF0\x90\x82\x81")));
+    EXPECT_FALSE(HoldsEscapedBytes(FromSystemPath("/home/\xF0\x90\x82\x81")));
 }
 
 TEST(PathsTextTest, FolderAndFileNameSplitAtTheLastSeparator)
@@ -280,7 +280,7 @@ TEST_F(PathsTest, APathWithNoBytesReachesNoFile)
     for (const char16_t* name : {u"caf\xD800", u"caf\xDC41", u"caf\xDCC3\xDCA9"})
     {
         const WString path = Wide(folder.Path() + "/") + WString(name);
-        EXPECT_FALSE(HasSystemPath(path));
+        EXPECT_FALSE(ConvertsToSystemPath(path));
         EXPECT_FALSE(FileExists(path));
         EXPECT_EQ(CreateFolderIfMissing(path + WString(u"/sub")), QK_E_FAIL);
         File file(path, WString(), File::kModeWrite | File::kModeCreate);
