@@ -402,6 +402,10 @@ TEST_P(LateReleaseTest, AFavoriteReleasedLateNeverBecomesTheNextAndSendStoresThe
             boxes = DescribeBoxes(d);
             EXPECT_TRUE(ShowsRetrieved(d)) << boxes;
             modelAfterRetry = ModelImage(*engine);
+            ASSERT_TRUE(d.Settle());
+            EditorDriver::SavePicture(std::string("editor-late-release-") + std::get<0>(GetParam()).name + "-" +
+                                          std::get<1>(GetParam()).name + ".png",
+                                      d.ReadPicture());
             EXPECT_TRUE(ClickSend(d, m_folder, 4)) << DescribeBoxes(d);
         });
 
