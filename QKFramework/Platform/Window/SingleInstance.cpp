@@ -289,7 +289,12 @@ void SingleInstance::CheckRuntimeFiles()
 {
     if (!m_lock)
         return;
-    if (!Holds(GetSocketPath() + ".lock", m_lockFile) && !TakeLockAgain())
+    // A later start looks where GetRuntimeFolder says now: a fallback folder removed by a
+    // cleaner is made again there, a runtime folder gone or back leads elsewhere.
+    const std::string folder = GetRuntimeFolder(m_folderName);
+    if (folder.empty())
+        return;
+    if ((folder != m_folder || !Holds(GetSocketPath() + ".lock", m_lockFile)) && !TakeLockAgain(folder))
         return;
     if (m_listener && Holds(GetSocketPath(), m_socketFile))
         return;
@@ -302,13 +307,8 @@ void SingleInstance::CheckRuntimeFiles()
         InstallListener(std::move(listener));
 }
 
-bool SingleInstance::TakeLockAgain()
+bool SingleInstance::TakeLockAgain(const std::string& folder)
 {
-    // A later start looks where GetRuntimeFolder says now: a fallback folder removed by a
-    // cleaner is made again, a runtime folder gone leads to a fallback.
-    const std::string folder = GetRuntimeFolder(m_folderName);
-    if (folder.empty())
-        return false;
     const std::string lockPath = folder + "/" + m_name + ".lock";
     UniqueDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     struct stat status;

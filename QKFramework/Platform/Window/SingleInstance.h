@@ -117,9 +117,9 @@ private:
     // Listens on the new socket in place of the one before (whose waiting connections are
     // still read) and notes which file it is.
     void InstallListener(UniqueDescriptor listener);
-    // Locks the lock file that a start would find now; false when this process does not hold
-    // it (another instance may, and this one has let go).
-    bool TakeLockAgain();
+    // Locks the lock file in folder, where a start would look now; false when this process
+    // does not hold it (another instance may, and then this one has let go).
+    bool TakeLockAgain(const std::string& folder);
     // Stops listening and lets go of the lock; connections already taken are still read.
     void StepDown();
     // True while path names the file made (links not followed).

@@ -199,42 +199,53 @@ bool IsFile(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// Where the runtime files are: $XDG_RUNTIME_DIR, or without one the fallback folder in the
+// temporary folder.
+enum class Place
+{
+    Runtime,
+    Fallback,
+};
+
 // What a cleaner of temporary files, or a user, may do to the running instance's files. The
-// first instance's check makes them again: asked for at once, or, byIdlePass, in its own time.
-// Only the same file counts as its own: a file of the same name put in its place is not.
+// first instance's check makes them again, in the folder a start would choose now: asked for
+// at once, or, byIdlePass, in its own time. Only the same file counts as its own: a file of
+// the same name put in its place does not.
 struct Removal
 {
     const char* what;
-    // The runtime folder is the fallback in the temporary folder ($XDG_RUNTIME_DIR unset).
-    bool fallback;
+    Place before;
+    Place after;
     bool byIdlePass;
     void (*apply)(const std::string& folder, const std::string& socket, const std::string& lock);
 };
 
 const Removal kRemovals[] = {
-    {"the socket removed", false, false,
+    {"the socket removed", Place::Runtime, Place::Runtime, false,
      [](const std::string&, const std::string& socket, const std::string&) { ::unlink(socket.c_str()); }},
-    {"the socket replaced by one nobody listens on", false, false,
+    {"the socket replaced by one nobody listens on", Place::Runtime, Place::Runtime, false,
      [](const std::string&, const std::string& socket, const std::string&)
      {
          ::unlink(socket.c_str());
          LeaveDeadSocket(socket);
      }},
-    {"the lock removed", false, false,
+    {"the lock removed", Place::Runtime, Place::Runtime, false,
      [](const std::string&, const std::string&, const std::string& lock) { ::unlink(lock.c_str()); }},
-    {"the lock replaced by a file nobody holds", false, false,
+    {"the lock replaced by a file nobody holds", Place::Runtime, Place::Runtime, false,
      [](const std::string&, const std::string&, const std::string& lock)
      {
          ::unlink(lock.c_str());
          ::close(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
      }},
-    {"the runtime folder removed and made anew", false, true,
+    {"the runtime folder removed and made anew", Place::Runtime, Place::Runtime, true,
      [](const std::string& folder, const std::string&, const std::string&)
      {
          std::filesystem::remove_all(folder);
          ::mkdir(folder.c_str(), 0700);
      }},
-    {"the fallback folder removed by a cleaner", true, false,
+    {"the runtime folder removed for good", Place::Runtime, Place::Fallback, false,
+     [](const std::string& folder, const std::string&, const std::string&) { std::filesystem::remove_all(folder); }},
+    {"the fallback folder removed by a cleaner", Place::Fallback, Place::Fallback, false,
      [](const std::string& folder, const std::string&, const std::string&) { std::filesystem::remove_all(folder); }},
 };
 
@@ -244,31 +255,35 @@ TEST(SingleInstanceFilesTest, RuntimeFilesRemovedUnderTheFirstAreMadeAgainAndThe
     {
         SCOPED_TRACE(removal.what);
         TempFolder top;
-        ScopedEnvironment runtime("XDG_RUNTIME_DIR", removal.fallback ? nullptr : top.Path().c_str());
+        const std::string run = top / "run";
+        ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+        const auto folderOf = [&](Place place)
+        { return place == Place::Runtime ? run : top / (std::string(kFolderName) + "-" + std::to_string(::getuid())); };
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", removal.before == Place::Runtime ? run.c_str() : nullptr);
         ScopedEnvironment home("HOME", nullptr);
         ScopedEnvironment cache("XDG_CACHE_HOME", nullptr);
         ScopedEnvironment temporary("TMPDIR", top.Path().c_str());
-        const std::string folder =
-            removal.fallback ? top / (std::string(kFolderName) + "-" + std::to_string(::getuid())) : top.Path();
-        const std::string socket = folder + "/VediduProbeWindowClassPrevent";
+        const std::string socket = folderOf(removal.before) + "/VediduProbeWindowClassPrevent";
         const std::string lock = socket + ".lock";
+        const std::string madeAgain = folderOf(removal.after) + "/VediduProbeWindowClassPrevent";
 
         Probe first({});
         ASSERT_EQ(first.ReadLine(), "first");
         ASSERT_TRUE(IsSocket(socket) && IsFile(lock));
-        removal.apply(folder, socket, lock);
+        removal.apply(folderOf(removal.before), socket, lock);
         if (removal.byIdlePass)
-            EXPECT_TRUE(WaitUntil([&] { return IsSocket(socket) && IsFile(lock); }, 60000, 10))
+            EXPECT_TRUE(WaitUntil([&] { return IsSocket(madeAgain) && IsFile(madeAgain + ".lock"); }, 60000, 10))
                 << "the first instance's idle passes never made its files again";
         else
             EXPECT_EQ(first.Ask("check"), "checked");
+        EXPECT_TRUE(IsSocket(madeAgain) && IsFile(madeAgain + ".lock"));
 
         Probe second({"--open", "a.vedidu"});
         ASSERT_EQ(second.ReadLine(), "second");
         EXPECT_EQ(second.Finish(), 0);
         EXPECT_EQ(first.ReadLine(), "received:--open a.vedidu");
         EXPECT_EQ(first.Finish(), 0);
-        EXPECT_FALSE(IsSocket(socket)) << "the first instance's own socket outlived it";
+        EXPECT_FALSE(IsSocket(madeAgain)) << "the first instance's own socket outlived it";
     }
 }
 
