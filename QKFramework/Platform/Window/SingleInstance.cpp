@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,21 @@ std::string Reason(const char* what, const std::string& path, int error)
     return std::string(what) + " " + path + ": " + std::strerror(error);
 }
 
+// A socket listening at address (socketPath's name); empty, with error set, when none can be
+// made.
+UniqueDescriptor ListenAt(const std::string& socketPath, const sockaddr_un& address, int& error)
+{
+    // Only the holder of the lock listens there, and that is this process: whatever the name
+    // holds was left behind.
+    ::unlink(socketPath.c_str());
+    UniqueDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener && ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(listener.Get(), SOMAXCONN) == 0)
+        return listener;
+    error = errno;
+    return {};
+}
+
 // Sends the whole payload and closes the sending side; false when the first instance could
 // not be reached or stopped taking it.
 bool HandOver(const sockaddr_un& address, const std::string& commandLine)
@@ -159,7 +175,8 @@ SingleInstance::SingleInstance(std::string name, std::string folderName)
 SingleInstance::~SingleInstance()
 {
     StopWatching();
-    if (m_listener)
+    // The name may hold another instance's socket by now.
+    if (m_listener && Holds(GetSocketPath(), m_socketFile))
         ::unlink(GetSocketPath().c_str());
 }
 
@@ -221,8 +238,17 @@ SingleInstance::Role SingleInstance::Claim(const std::string& commandLine)
     if (::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0)
     {
         m_lock = std::move(lock);
+        struct stat status;
+        if (::fstat(m_lock.Get(), &status) == 0)
+            m_lockFile = FileIdentity{status.st_dev, status.st_ino};
+        m_nextCheck = std::chrono::steady_clock::now() + kCheckInterval;
         // Without the socket later instances start in full; this one is the first all the same.
-        Listen(socketPath, address.Get());
+        int error = 0;
+        UniqueDescriptor listener = ListenAt(socketPath, address.Get(), error);
+        if (listener)
+            InstallListener(std::move(listener));
+        else
+            m_problem = Reason("cannot listen on", socketPath, error);
         return Role::First;
     }
     if (errno != EWOULDBLOCK)
@@ -236,32 +262,112 @@ SingleInstance::Role SingleInstance::Claim(const std::string& commandLine)
     return Role::Alone;
 }
 
-bool SingleInstance::Listen(const std::string& socketPath, const sockaddr_un& address)
+void SingleInstance::InstallListener(UniqueDescriptor listener)
 {
-    // Whatever is there was left by an instance that died: the lock is ours.
-    ::unlink(socketPath.c_str());
-    UniqueDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listener || ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.Get(), SOMAXCONN) != 0)
+    if (m_listener)
     {
-        m_problem = Reason("cannot listen on", socketPath, errno);
-        return false;
+        // Hand-overs that reached the socket being replaced are read all the same.
+        Accept();
+        StopWatching();
     }
     m_listener = std::move(listener);
+    struct stat status;
+    if (::lstat(GetSocketPath().c_str(), &status) == 0)
+        m_socketFile = FileIdentity{status.st_dev, status.st_ino};
+    else
+        m_socketFile.reset();
+    StartWatching();
+}
+
+bool SingleInstance::Holds(const std::string& path, const std::optional<FileIdentity>& made)
+{
+    struct stat status;
+    return made && ::lstat(path.c_str(), &status) == 0 && FileIdentity{status.st_dev, status.st_ino} == *made;
+}
+
+void SingleInstance::CheckRuntimeFiles()
+{
+    if (!m_lock)
+        return;
+    // A later start looks where GetRuntimeFolder says now: a fallback folder removed by a
+    // cleaner is made again there, a runtime folder gone or back leads elsewhere.
+    const std::string folder = GetRuntimeFolder(m_folderName);
+    if (folder.empty())
+        return;
+    if ((folder != m_folder || !Holds(GetSocketPath() + ".lock", m_lockFile)) && !TakeLockAgain(folder))
+        return;
+    if (m_listener && Holds(GetSocketPath(), m_socketFile))
+        return;
+    SocketAddress address;
+    if (!address.Set(m_folder, m_name))
+        return;
+    int error = 0;
+    UniqueDescriptor listener = ListenAt(GetSocketPath(), address.Get(), error);
+    if (listener)
+        InstallListener(std::move(listener));
+}
+
+bool SingleInstance::TakeLockAgain(const std::string& folder)
+{
+    const std::string lockPath = folder + "/" + m_name + ".lock";
+    UniqueDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    struct stat status;
+    if (!lock || ::fstat(lock.Get(), &status) != 0)
+        return false;
+    const FileIdentity identity{status.st_dev, status.st_ino};
+    // The file this process holds after all (a look that failed for a moment): a second lock
+    // on it would fail against this process's own.
+    if (identity == m_lockFile)
+        return true;
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+    {
+        if (errno == EWOULDBLOCK)
+            StepDown();
+        return false;
+    }
+    if (folder != m_folder)
+    {
+        if (m_listener && Holds(GetSocketPath(), m_socketFile))
+            ::unlink(GetSocketPath().c_str());
+        m_folder = folder;
+    }
+    m_lock = std::move(lock);
+    m_lockFile = identity;
+    return true;
+}
+
+void SingleInstance::StepDown()
+{
+    if (m_listener)
+    {
+        Accept();
+        StopWatching();
+        m_listener = UniqueDescriptor();
+    }
+    m_lock = UniqueDescriptor();
+    m_lockFile.reset();
+    m_socketFile.reset();
+}
+
+void SingleInstance::StartWatching()
+{
+    {
+        const std::lock_guard lock(m_watchLock);
+        m_stopWatching = false;
+        m_connectionWaiting = false;
+    }
     // Without the waiting thread the idle pass looks at the socket every time.
     m_stopEvent = UniqueDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (m_stopEvent)
+    if (!m_stopEvent)
+        return;
+    try
     {
-        try
-        {
-            m_watcher = std::thread([this] { Watch(); });
-        }
-        catch (const std::system_error&)
-        {
-            m_stopEvent = UniqueDescriptor();
-        }
+        m_watcher = std::thread([this] { Watch(); });
     }
-    return true;
+    catch (const std::system_error&)
+    {
+        m_stopEvent = UniqueDescriptor();
+    }
 }
 
 void SingleInstance::Watch()
@@ -375,9 +481,12 @@ bool SingleInstance::Read(Pending& pending, bool& complete)
 
 bool SingleInstance::ProcessIdle()
 {
-    if (!m_listener)
-        return false;
-    if (IsConnectionWaiting())
+    if (m_lock && std::chrono::steady_clock::now() >= m_nextCheck)
+    {
+        CheckRuntimeFiles();
+        m_nextCheck = std::chrono::steady_clock::now() + kCheckInterval;
+    }
+    if (m_listener && IsConnectionWaiting())
     {
         Accept();
         ConnectionsTaken();

@@ -6,6 +6,13 @@
 //    on the socket; ProcessIdle, called from the idle pass, reads the command lines that
 //    later instances hand over and gives each to the handler. A thread of its own waits on
 //    the socket, so an idle pass with no connection waiting makes no system call.
+//    Every kCheckInterval the idle pass also makes sure that the two names still hold the
+//    very files (device and inode) this process made: a cleaner of temporary files, or a
+//    runtime folder removed and made anew, would otherwise leave later starts opening
+//    windows of their own. What is gone or replaced is made again, in the folder a start
+//    would choose now; when another instance took the lock meanwhile, this process lets go
+//    of it and of its socket, so later starts find that one. At its end it removes its
+//    socket only when the name still holds it.
 //  - Second: another instance holds the lock and took this process's command line; the
 //    caller ends with status 0.
 //  - Alone: no safe folder, or the holder of the lock cannot be reached (it may still be
@@ -27,19 +34,23 @@
 // same user; a connection that breaks any of that is dropped, and no connection can stall the
 // idle pass. At most kMaxPending connections are read at a time; the oldest goes first.
 //
-// UI thread only (the waiting thread only watches the socket and is ended by the destructor).
+// UI thread only (the waiting thread only watches the socket; it ends with the socket it
+// watches, at the latest in the destructor).
 #pragma once
 
 #include "QKFramework/Platform/Core/FileDescriptor.h"
 #include "QKFramework/Utilities/Storage/StringT.h"
 
+#include <sys/types.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -62,6 +73,7 @@ public:
         Alone,
     };
     static constexpr std::size_t kMaxPending = 8;
+    static constexpr std::chrono::milliseconds kCheckInterval{2000};
 
     // name: the main window class name followed by "Prevent". folderName: the stem of the
     // fallback runtime folders (a plain file name; empty for none).
@@ -75,9 +87,12 @@ public:
 
     // Receives each command line handed over (possibly empty), in the idle pass.
     void SetHandler(std::function<void(const WString&)> handler) { m_handler = std::move(handler); }
-    // Accepts and reads what is waiting without blocking; true when a command line was
-    // handed to the handler.
+    // Accepts and reads what is waiting without blocking, and checks the runtime files when
+    // they are due; true when a command line was handed to the handler.
     bool ProcessIdle();
+    // Makes the lock and the socket again where their names no longer hold the files this
+    // process made (a few stat calls when nothing changed). Nothing for a Second or an Alone.
+    void CheckRuntimeFiles();
 
     // The folder the lock and socket live in; empty when no safe one exists.
     static std::string GetRuntimeFolder(const std::string& folderName);
@@ -92,10 +107,25 @@ private:
         UniqueDescriptor connection;
         std::string bytes;
     };
+    struct FileIdentity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
 
-    // socketPath: to clear what a dead instance left; address: where to listen.
-    bool Listen(const std::string& socketPath, const sockaddr_un& address);
+    // Listens on the new socket in place of the one before (whose waiting connections are
+    // still read) and notes which file it is.
+    void InstallListener(UniqueDescriptor listener);
+    // Locks the lock file in folder, where a start would look now; false when this process
+    // does not hold it (another instance may, and then this one has let go).
+    bool TakeLockAgain(const std::string& folder);
+    // Stops listening and lets go of the lock; connections already taken are still read.
+    void StepDown();
+    // True while path names the file made (links not followed).
+    static bool Holds(const std::string& path, const std::optional<FileIdentity>& made);
     // The waiting thread: marks a connection waiting, then waits for the idle pass to take it.
+    void StartWatching();
     void Watch();
     void StopWatching();
     // True when a connection may be waiting (always, without the waiting thread).
@@ -112,6 +142,9 @@ private:
     std::string m_problem;
     UniqueDescriptor m_lock;
     UniqueDescriptor m_listener;
+    std::optional<FileIdentity> m_lockFile;
+    std::optional<FileIdentity> m_socketFile;
+    std::chrono::steady_clock::time_point m_nextCheck;
     std::deque<Pending> m_pending;
     std::function<void(const WString&)> m_handler;
 

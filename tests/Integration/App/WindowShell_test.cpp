@@ -5,8 +5,9 @@
 // its command to the root window, Alt+F4 ends the loop with status 0, and the placement the
 // window had comes back, clamped, on the next start; the screen saver stays free to start
 // while the window is open; a click the X server itself makes (XTest) in the inactive main
-// window activates it and is delivered. What the host presented is saved as a picture under
-// the build folder.
+// window activates it and is delivered; a later start reaches the running shell, also after
+// its runtime files were removed under it. What the host presented is saved as a picture
+// under the build folder.
 //
 // Every run has a watchdog: should the events never reach their end, it asks the loop to
 // quit, so a fault fails the test instead of hanging it.
@@ -38,6 +39,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -706,6 +708,52 @@ TEST_F(WindowShellTest, ALaterInstanceEndsWithZeroAndItsCommandLineReachesTheEna
     EXPECT_EQ(whileDisabled, 0u);
     ASSERT_EQ(g_script.handedOver.size(), 1u);
     EXPECT_NE(g_script.handedOver[0].find("run \"Preset One.vedidu\""), std::string::npos) << g_script.handedOver[0];
+}
+
+// A cleaner that empties the runtime folder under the running shell (the folder removed and
+// made anew): the shell's idle passes make the lock and the socket again, and a later start
+// hands its command line over and ends with 0 instead of running in full.
+TEST_F(WindowShellTest, RuntimeFilesRemovedWhileTheWindowIsOpenAreMadeAgainForTheNextStart)
+{
+    const std::string skins = m_skins.Path();
+    const std::string runtime = m_runtime.Path();
+    const std::string socket = m_runtime / "QKTestMainWindowClassPrevent";
+    const auto isThere = [](const std::string& path, mode_t type)
+    {
+        struct stat status;
+        return ::lstat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == type;
+    };
+    ChildProcessResult later;
+    bool madeAgain = false;
+    std::function<void(WindowTestApp&)> startWhenMadeAgain = [&](WindowTestApp& app)
+    {
+        if (!isThere(socket, S_IFSOCK) || !isThere(socket + ".lock", S_IFREG))
+        {
+            g_script.steps.push_back(startWhenMadeAgain);
+            return;
+        }
+        madeAgain = true;
+        // Run in full, it would end with 1 and the error box on stderr.
+        later = RunChildProcess({VEDIDU_SHELL_PROBE, skins, "missing-main", "after the cleaner"},
+                                {"DISPLAY", "WAYLAND_DISPLAY"});
+        if (later.exitStatus != 0)
+            PushAltF4(app.MainWindowId());
+    };
+    g_script.onShown = [&](WindowTestApp&)
+    {
+        std::filesystem::remove_all(runtime);
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        g_script.steps.push_back(startWhenMadeAgain);
+    };
+    int status = -1;
+    ASSERT_TRUE(RunShell(status)) << "the runtime files were never made again, or the hand-over never arrived";
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(madeAgain);
+    EXPECT_EQ(later.exitStatus, 0) << later.errorOutput;
+    EXPECT_EQ(later.errorOutput, "");
+    ASSERT_EQ(g_script.handedOver.size(), 1u);
+    EXPECT_NE(g_script.handedOver[0].find("after the cleaner"), std::string::npos) << g_script.handedOver[0];
+    EXPECT_FALSE(isThere(socket, S_IFSOCK)) << "the socket the shell made again outlived it";
 }
 
 TEST_F(WindowShellTest, WhileAFileDialogWaitsTheWindowsPaintButTakeNoInput)

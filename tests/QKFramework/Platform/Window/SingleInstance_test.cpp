@@ -1,12 +1,13 @@
 // The single-instance lock: two real processes (the second hands over its command line and
 // ends with 0, a killed first leaves nothing that blocks the next start, a runtime folder too
-// long for a socket's address), and in this process the socket as outside input (sizes,
-// encodings, stalled connections), the runtime folder and the reasons given when later starts
-// cannot find this one.
+// long for a socket's address, runtime files removed under a running first), and in this
+// process the socket as outside input (sizes, encodings, stalled connections), the runtime
+// folder and the reasons given when later starts cannot find this one.
 #include "QKFramework/Platform/Window/SingleInstance.h"
 
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,23 @@ public:
         ::kill(m_pid, SIGKILL);
         return Wait();
     }
+    // Sends a line to its stdin and answers the line it prints back.
+    std::string Ask(const std::string& line)
+    {
+        const std::string bytes = line + '\n';
+        EXPECT_EQ(::write(m_input, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        return ReadLine();
+    }
+    // Holds it still (nothing it does runs meanwhile) and lets it go on.
+    void Pause()
+    {
+        ::kill(m_pid, SIGSTOP);
+        int status = 0;
+        while (::waitpid(m_pid, &status, WUNTRACED) < 0 && errno == EINTR)
+        {
+        }
+    }
+    void Resume() { ::kill(m_pid, SIGCONT); }
 
 private:
     int Wait()
@@ -155,6 +174,147 @@ TEST_F(SingleInstanceTest, AStartAfterAKilledFirstInstanceIsTheFirstAgain)
     Probe second({"again"});
     EXPECT_EQ(second.Finish(), 0);
     EXPECT_EQ(next.ReadLine(), "received:again");
+}
+
+// A socket file at path that nobody listens on.
+void LeaveDeadSocket(const std::string& path)
+{
+    const int dead = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(::bind(dead, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    ::close(dead);
+}
+
+bool IsSocket(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Where the runtime files are: $XDG_RUNTIME_DIR, or without one the fallback folder in the
+// temporary folder.
+enum class Place
+{
+    Runtime,
+    Fallback,
+};
+
+// What a cleaner of temporary files, or a user, may do to the running instance's files. The
+// first instance's check makes them again, in the folder a start would choose now: asked for
+// at once, or, byIdlePass, in its own time. Only the same file counts as its own: a file of
+// the same name put in its place does not.
+struct Removal
+{
+    const char* what;
+    Place before;
+    Place after;
+    bool byIdlePass;
+    void (*apply)(const std::string& folder, const std::string& socket, const std::string& lock);
+};
+
+const Removal kRemovals[] = {
+    {"the socket removed", Place::Runtime, Place::Runtime, false,
+     [](const std::string&, const std::string& socket, const std::string&) { ::unlink(socket.c_str()); }},
+    {"the socket replaced by one nobody listens on", Place::Runtime, Place::Runtime, false,
+     [](const std::string&, const std::string& socket, const std::string&)
+     {
+         ::unlink(socket.c_str());
+         LeaveDeadSocket(socket);
+     }},
+    {"the lock removed", Place::Runtime, Place::Runtime, false,
+     [](const std::string&, const std::string&, const std::string& lock) { ::unlink(lock.c_str()); }},
+    {"the lock replaced by a file nobody holds", Place::Runtime, Place::Runtime, false,
+     [](const std::string&, const std::string&, const std::string& lock)
+     {
+         ::unlink(lock.c_str());
+         ::close(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+     }},
+    {"the runtime folder removed and made anew", Place::Runtime, Place::Runtime, true,
+     [](const std::string& folder, const std::string&, const std::string&)
+     {
+         std::filesystem::remove_all(folder);
+         ::mkdir(folder.c_str(), 0700);
+     }},
+    {"the runtime folder removed for good", Place::Runtime, Place::Fallback, false,
+     [](const std::string& folder, const std::string&, const std::string&) { std::filesystem::remove_all(folder); }},
+    {"the fallback folder removed by a cleaner", Place::Fallback, Place::Fallback, false,
+     [](const std::string& folder, const std::string&, const std::string&) { std::filesystem::remove_all(folder); }},
+};
+
+TEST(SingleInstanceFilesTest, RuntimeFilesRemovedUnderTheFirstAreMadeAgainAndTheNextStartHandsOver)
+{
+    for (const Removal& removal : kRemovals)
+    {
+        SCOPED_TRACE(removal.what);
+        TempFolder top;
+        const std::string run = top / "run";
+        ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+        const auto folderOf = [&](Place place)
+        { return place == Place::Runtime ? run : top / (std::string(kFolderName) + "-" + std::to_string(::getuid())); };
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", removal.before == Place::Runtime ? run.c_str() : nullptr);
+        ScopedEnvironment home("HOME", nullptr);
+        ScopedEnvironment cache("XDG_CACHE_HOME", nullptr);
+        ScopedEnvironment temporary("TMPDIR", top.Path().c_str());
+        const std::string socket = folderOf(removal.before) + "/VediduProbeWindowClassPrevent";
+        const std::string lock = socket + ".lock";
+        const std::string madeAgain = folderOf(removal.after) + "/VediduProbeWindowClassPrevent";
+
+        Probe first({});
+        ASSERT_EQ(first.ReadLine(), "first");
+        ASSERT_TRUE(IsSocket(socket) && IsFile(lock));
+        removal.apply(folderOf(removal.before), socket, lock);
+        if (removal.byIdlePass)
+            EXPECT_TRUE(WaitUntil([&] { return IsSocket(madeAgain) && IsFile(madeAgain + ".lock"); }, 60000, 10))
+                << "the first instance's idle passes never made its files again";
+        else
+            EXPECT_EQ(first.Ask("check"), "checked");
+        EXPECT_TRUE(IsSocket(madeAgain) && IsFile(madeAgain + ".lock"));
+
+        Probe second({"--open", "a.vedidu"});
+        ASSERT_EQ(second.ReadLine(), "second");
+        EXPECT_EQ(second.Finish(), 0);
+        EXPECT_EQ(first.ReadLine(), "received:--open a.vedidu");
+        EXPECT_EQ(first.Finish(), 0);
+        EXPECT_FALSE(IsSocket(madeAgain)) << "the first instance's own socket outlived it";
+    }
+}
+
+// The lock removed and another instance started before the first one's check: the other one
+// is the instance later starts find. Neither the first one's check nor its end takes that from
+// it.
+TEST_F(SingleInstanceTest, AnInstanceThatTookTheRemovedLockKeepsItsFilesWhenTheFirstEnds)
+{
+    ::chmod(folder.Path().c_str(), 0700);
+    const std::string socket = folder / "VediduProbeWindowClassPrevent";
+    Probe first({});
+    ASSERT_EQ(first.ReadLine(), "first");
+    first.Pause();
+    ASSERT_EQ(::unlink((socket + ".lock").c_str()), 0);
+    Probe other({});
+    ASSERT_EQ(other.ReadLine(), "first");
+    first.Resume();
+    EXPECT_EQ(first.Ask("check"), "checked");
+
+    Probe second({"while the first runs"});
+    ASSERT_EQ(second.ReadLine(), "second");
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(other.ReadLine(), "received:while the first runs");
+
+    EXPECT_EQ(first.Finish(), 0);
+    EXPECT_TRUE(IsSocket(socket)) << "the first instance's end removed the other's socket";
+    Probe third({"after the first ended"});
+    ASSERT_EQ(third.ReadLine(), "second");
+    EXPECT_EQ(third.Finish(), 0);
+    EXPECT_EQ(other.ReadLine(), "received:after the first ended");
+    EXPECT_EQ(other.Finish(), 0);
 }
 
 // In this process: the first instance and raw clients on its socket ------------------------------

@@ -1,7 +1,8 @@
 // A process that claims the single-instance lock as the editor does, for the tests that need
 // two processes. Its command line is rebuilt from its arguments. It prints its role:
 //   "second" (exit 0) or "alone" (exit 3, the reason on stderr) and ends, or
-//   "first", then "received:<command line>" for each hand-over, until its stdin closes.
+//   "first", then "received:<command line>" for each hand-over, until its stdin closes. The
+//   line "check" on its stdin checks its runtime files at once and answers "checked".
 #include "QKFramework/Platform/Window/SingleInstance.h"
 
 #include <poll.h>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv)
 {
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
         });
     std::puts("first");
     std::fflush(stdout);
+    std::string line;
     for (;;)
     {
         pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -48,6 +51,14 @@ int main(int argc, char** argv)
             char byte;
             if (::read(STDIN_FILENO, &byte, 1) <= 0)
                 break;
+            if (byte != '\n')
+                line += byte;
+            else if (std::exchange(line, {}) == "check")
+            {
+                instance.CheckRuntimeFiles();
+                std::puts("checked");
+                std::fflush(stdout);
+            }
         }
         instance.ProcessIdle();
     }
