@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace QK::TestSupport
@@ -19,6 +20,12 @@ struct EditorScale
     const char* suffix;
     std::int32_t factor;
 };
+
+// Names the scale in test listings (ctest shows the parameter beside each test).
+inline void PrintTo(const EditorScale& scale, std::ostream* out)
+{
+    *out << scale.dpi << " dpi";
+}
 
 inline const auto kBothEditorScales =
     ::testing::Values(EditorScale{"96", "-96dpi", 1}, EditorScale{"160", "-160dpi", 2});
