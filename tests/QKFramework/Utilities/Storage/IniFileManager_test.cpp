@@ -2,6 +2,7 @@
 
 #include "QKFramework/Utilities/Storage/Paths.h"
 #include "tests/support/DebugCapture.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,45 @@ TEST_F(IniFileManagerTest, AnUnreadableFileThatCannotBeMovedAsideIsNotReplaced)
     ASSERT_EQ(notices.size(), 1u) << "told once";
     EXPECT_NE(notices[0].find("it is not replaced"), std::string::npos) << notices[0];
     manager->SetNoticeSink(nullptr);
+}
+
+// What lies at the settings path and is no regular file is unreadable, as a damaged file is:
+// the document opens new at once (a pipe's opening waits for no writer), and the save keeps
+// the pipe or folder aside before writing a file in its place.
+TEST_F(IniFileManagerTest, APipeOrAFolderAtTheSettingsPathIsKeptAside)
+{
+    ASSERT_TRUE(TestSupport::MakePipe(folder / "pipe.ini"));
+    ASSERT_TRUE(TestSupport::MakePipe(folder / "linked-pipe"));
+    ASSERT_EQ(::symlink("linked-pipe", (folder / "link-to-pipe.ini").c_str()), 0);
+    std::filesystem::create_directory(folder / "folder.ini");
+
+    const struct
+    {
+        const char* name;
+        const char* kept;
+        bool (*isKept)(const std::filesystem::path&);
+    } cases[] = {
+        {"pipe.ini", "pipe.ini.unreadable",
+         [](const std::filesystem::path& p) { return std::filesystem::is_fifo(p); }},
+        // The pipe the link leads to is kept; the link stays and leads to the new file.
+        {"link-to-pipe.ini", "linked-pipe.unreadable",
+         [](const std::filesystem::path& p) { return std::filesystem::is_fifo(p); }},
+        {"folder.ini", "folder.ini.unreadable",
+         [](const std::filesystem::path& p) { return std::filesystem::is_directory(p); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TestSupport::PipeWaitGuard guard({folder / "pipe.ini", folder / "linked-pipe"});
+        const IniFileHandle file = Open(c.name);
+        EXPECT_FALSE(guard.Waited()) << "the settings waited for a writer";
+        EXPECT_EQ(Integer(file, u"CurrentSkinIndex", 4), 4) << "a new document";
+        manager->SetInteger(file, u"CurrentSkinIndex", 1);
+        ASSERT_EQ(manager->CloseFile(file, true), QK_OK);
+        EXPECT_TRUE(c.isKept(folder / c.kept));
+        EXPECT_NE(folder.ReadFile(c.name).find("<integer>1</integer>"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link-to-pipe.ini"));
 }
 
 TEST_F(IniFileManagerTest, ASettingsFileThatIsALinkIsWrittenThroughIt)
