@@ -2,14 +2,17 @@
 // waiting: named pipes without a writer, a bound Unix socket, and PipeWaitGuard.
 //
 // Opening a pipe for reading waits until a writer comes. Should the code under test still
-// run when a PipeWaitGuard's (generous) limit has passed, the guard opens the pipes for
-// writing for a moment, again and again until it is dismissed: the waiting open returns and
-// the read after it finds the end, so the test goes on and fails on Waited() instead of
-// hanging. The limit only ends a wait that would otherwise last for ever. A guard is made and
-// dismissed on the test's thread; its own thread only opens and closes the pipes.
+// run when a PipeWaitGuard's (generous) limit has passed, the guard opens those of its paths
+// that are pipes for writing for a moment, again and again until it is dismissed: the
+// waiting open returns and the read after it finds the end, so the test goes on and fails on
+// Waited() instead of hanging. The limit only ends a wait that would otherwise last for ever.
+// A guard is made and dismissed on the test's thread; its own thread only opens and closes
+// the pipes.
 //
 // Header only.
 #pragma once
+
+#include "QKFramework/Platform/Core/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -43,24 +46,18 @@ public:
     {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (path.size() < sizeof address.sun_path)
+        if (m_socket && path.size() < sizeof address.sun_path)
         {
             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-            m_bound = ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+            m_bound =
+                ::bind(m_socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         }
-    }
-    SocketAt(const SocketAt&) = delete;
-    SocketAt& operator=(const SocketAt&) = delete;
-    ~SocketAt()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
     }
 
     bool IsBound() const noexcept { return m_bound; }
 
 private:
-    int m_socket;
+    UniqueDescriptor m_socket;
     bool m_bound = false;
 };
 
@@ -97,13 +94,13 @@ private:
         {
             for (const std::string& pipe : m_pipes)
             {
-                // Without a reader waiting this fails (ENXIO) and nothing happens.
-                const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (writer >= 0)
-                {
+                struct stat status;
+                if (::stat(pipe.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode))
+                    continue;
+                // Without a reader waiting this fails (ENXIO) and nothing happens; the writer
+                // goes at once, so the reader then finds the end.
+                if (UniqueDescriptor(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)))
                     m_waited = true;
-                    ::close(writer);
-                }
             }
         } while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; }));
     }
