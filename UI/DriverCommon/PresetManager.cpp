@@ -19,8 +19,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace QK
 {
@@ -49,12 +47,9 @@ bool ReadWholeFile(const WString& path, std::vector<std::uint8_t>& bytes)
     bytes.clear();
     if (path.GetLength() == 0)
         return false;
-    // Opening a pipe or a device could wait for ever; only plain files are presets.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(ToSystemPath(path), error))
-        return false;
     try
     {
+        // File opens regular files only: a pipe, a device or a folder is unreadable.
         File file(path, WString(), File::kModeRead);
         if (!file.IsOpen())
             return false;
@@ -73,7 +68,7 @@ bool ReadWholeFile(const WString& path, std::vector<std::uint8_t>& bytes)
     }
     catch (const std::exception&)
     {
-        // A read error (a folder, a vanished device) makes the file unreadable, not fatal.
+        // A read error makes the file unreadable, not fatal.
         bytes.clear();
         return false;
     }

@@ -25,6 +25,8 @@
 #include "tests/support/GuideBesideTheTests.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/RecordingShellOpener.h"
+#include "tests/support/SpecialFiles.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/UI/ControlTestTools.h"
 #include "tests/support/UI/WindowTestSupport.h"
 
@@ -499,6 +501,47 @@ TEST_F(DeviceViewTest, AnUnreadablePathShowsTheLoadBoxAndRemembersNoFolder)
         ASSERT_EQ(chooser.requests.size(), 2u);
         EXPECT_EQ(Narrow(chooser.requests[1].folder), Narrow(chooser.requests[0].folder));
     }
+}
+
+// What the file dialog hands back may be no regular file: a pipe (whose opening would wait for
+// a writer), a link to one, a folder, a device or a socket. Opening it shows the load box,
+// saving it the save box; nothing waits, the screen stays as it was and nothing at the path
+// changes.
+TEST_F(DeviceViewTest, APipeAFolderADeviceOrASocketIsNeitherOpenedNorSavedAndABoxSaysSo)
+{
+    const TestSupport::TempFolder folder;
+    ASSERT_TRUE(TestSupport::MakePipe(folder / "pipe.vedidu"));
+    ASSERT_EQ(::symlink("pipe.vedidu", (folder / "link-to-pipe.vedidu").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder / "folder.vedidu").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder / "zero.vedidu").c_str()), 0);
+    const TestSupport::SocketAt socket(folder / "socket.vedidu");
+    ASSERT_TRUE(socket.IsBound());
+    ScriptedChooser chooser;
+    for (const char* name :
+         {"pipe.vedidu", "link-to-pipe.vedidu", "folder.vedidu", "zero.vedidu", "socket.vedidu"})
+    {
+        for (const bool save : {false, true})
+        {
+            SCOPED_TRACE(std::string(name) + (save ? " (save)" : " (open)"));
+            tree.system.messages.clear();
+            chooser.answer = {FileChooserOutcome::Chosen, {WString((folder / name).c_str())}};
+            const std::vector<std::string> before = ModelValues();
+            const TestSupport::PipeWaitGuard guard({folder / "pipe.vedidu"});
+            const QKRESULT result = save ? tree.View()->SavePresetToFile() : tree.View()->LoadPresetFromFile();
+            EXPECT_FALSE(guard.Waited()) << "the editor waited at a pipe";
+            EXPECT_LT(result, 0);
+            ASSERT_EQ(tree.system.messages.size(), 1u);
+            EXPECT_EQ(tree.system.messages[0].caption, save ? u"Favorite File Save" : u"Favorite File Load");
+            EXPECT_EQ(tree.system.messages[0].flags, 0x10u);
+            EXPECT_EQ(ModelValues(), before);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe.vedidu"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link-to-pipe.vedidu"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "folder.vedidu"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "zero.vedidu"));
+    EXPECT_TRUE(std::filesystem::is_socket(folder / "socket.vedidu"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 5);
 }
 
 TEST_F(DeviceViewTest, AMissingUserGuideIsToldAndAPresentOneIsOpened)

@@ -26,8 +26,8 @@ struct DynamicLibraryTraits
 
 using DynamicLibrary = UniqueHandle<DynamicLibraryTraits>;
 
-// Loads the library at path (UTF-8); empty when it is not an absolute path or cannot be
-// loaded.
+// Loads the library at path (UTF-8); empty when it is not an absolute path, not a regular
+// file (a pipe, a device) or cannot be loaded.
 DynamicLibrary LoadDynamicLibrary(const std::string& path);
 
 // The address of the exported symbol name; null when there is none or nothing is loaded.

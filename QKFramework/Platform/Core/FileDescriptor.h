@@ -3,12 +3,18 @@
 // Paths are UTF-8 with "/" separators (Paths.h turns the framework's paths into that form).
 // Every descriptor is opened close-on-exec, so programs the editor starts inherit none.
 // Failures answer -1 (or false) and leave the reason in errno, which callers may report.
+//
+// Only regular files are opened by path. What lies at a path the user's environment names
+// may be a named pipe (opening it waits for a writer that may never come), a device (whose
+// bytes never end, or that must never be written into) or a socket: such a path is refused
+// at once, as a file that cannot be read.
 #pragma once
 
 #include "QKFramework/Platform/Core/UniqueHandle.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace QK
 {
@@ -33,8 +39,15 @@ struct DescriptorOpenOptions
     bool exclusive = false; // with create: fail when the file exists
 };
 
-// -1 when the file cannot be opened.
+// The descriptor of the regular file at path (links followed), in blocking mode; -1 when it
+// cannot be opened. Nothing at path is waited for: a folder is refused with EISDIR, anything
+// else that is not a regular file with EINVAL (a socket: ENXIO), with create too.
 int OpenDescriptor(const char* path, const DescriptorOpenOptions& options) noexcept;
+
+// The whole contents of the regular file at path (opened as OpenDescriptor does); false when
+// it cannot be opened or read to its end, or holds more than most bytes (contents is then
+// empty).
+bool ReadWholeFile(const char* path, std::size_t most, std::string& contents);
 
 // Reads up to count bytes; the number read (0 at the end of the file) or -1. An interrupted
 // call is repeated.

@@ -22,6 +22,9 @@ enum class PathKind
 
 PathKind GetPathKind(const char* path) noexcept;
 
+// Whether a device (character or block) is at path.
+bool IsDevicePath(const char* path) noexcept;
+
 // Creates one folder (permission 0777 less the umask); false when it could not be made,
 // also when something is already there.
 bool MakeFolder(const char* path) noexcept;

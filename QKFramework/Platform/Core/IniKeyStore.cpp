@@ -1,6 +1,8 @@
 // Contents: the keys of a text; line parsing; the open key; the store.
 #include "QKFramework/Platform/Core/IniKeyStore.h"
 
+#include "QKFramework/Platform/Core/FileDescriptor.h"
+
 #include "QKFramework/Utilities/Storage/CharUtil.h"
 #include "QKFramework/Utilities/Storage/ConvertUtf.h"
 
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
@@ -519,17 +520,9 @@ std::shared_ptr<const ParsedKeys> Parse(std::string_view text)
 // The file's contents; nothing when it cannot be read or is too large.
 std::optional<std::string> ReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
     std::string contents;
-    char chunk[65536];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
-    {
-        contents.append(chunk, static_cast<std::size_t>(file.gcount()));
-        if (contents.size() > kMaxFileSize)
-            return std::nullopt;
-    }
+    if (!ReadWholeFile(path.c_str(), kMaxFileSize, contents))
+        return std::nullopt;
     return contents;
 }
 

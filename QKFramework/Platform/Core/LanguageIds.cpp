@@ -1,8 +1,9 @@
 #include "QKFramework/Platform/Core/LanguageIds.h"
 
+#include "QKFramework/Platform/Core/FileDescriptor.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 namespace QK
 {
@@ -25,15 +26,8 @@ std::string_view Trim(std::string_view text)
 // The file's contents; empty when it cannot be read or is too large.
 std::string ReadSmallFile(const char* path)
 {
-    std::ifstream file(path, std::ios::binary);
     std::string contents;
-    char chunk[4096];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
-    {
-        contents.append(chunk, static_cast<std::size_t>(file.gcount()));
-        if (contents.size() > kMaxSettingsFile)
-            return {};
-    }
+    ReadWholeFile(path, kMaxSettingsFile, contents);
     return contents;
 }
 

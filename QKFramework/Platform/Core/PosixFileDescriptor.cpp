@@ -19,14 +19,52 @@ bool CloseDescriptor(int descriptor) noexcept
 
 int OpenDescriptor(const char* path, const DescriptorOpenOptions& options) noexcept
 {
-    int flags = O_CLOEXEC | (options.write ? O_RDWR : O_RDONLY);
+    // Without O_NONBLOCK a named pipe's open waits for its other end; O_NOCTTY keeps a
+    // terminal at the path from becoming the program's own.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.write ? O_RDWR : O_RDONLY);
     if (options.create)
         flags |= O_CREAT | (options.exclusive ? O_EXCL : 0);
-    int descriptor;
+    UniqueDescriptor descriptor;
     do
-        descriptor = ::open(path, flags, 0666);
-    while (descriptor < 0 && errno == EINTR);
-    return descriptor;
+        descriptor.Reset(::open(path, flags, 0666));
+    while (!descriptor && errno == EINTR);
+    if (!descriptor)
+        return -1;
+    // The type is asked of what was opened, not of the path, which may have changed since.
+    struct stat status;
+    if (::fstat(descriptor.Get(), &status) != 0)
+        return -1;
+    if (!S_ISREG(status.st_mode))
+    {
+        descriptor.Reset();
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int statusFlags = ::fcntl(descriptor.Get(), F_GETFL);
+    if (statusFlags < 0 || ::fcntl(descriptor.Get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0)
+        return -1;
+    return descriptor.Release();
+}
+
+bool ReadWholeFile(const char* path, std::size_t most, std::string& contents)
+{
+    contents.clear();
+    UniqueDescriptor file(OpenDescriptor(path, {}));
+    if (!file)
+        return false;
+    char chunk[65536];
+    for (;;)
+    {
+        const std::int64_t count = ReadDescriptor(file.Get(), chunk, sizeof chunk);
+        if (count == 0)
+            return true;
+        if (count < 0 || static_cast<std::size_t>(count) > most - contents.size())
+        {
+            contents.clear();
+            return false;
+        }
+        contents.append(chunk, static_cast<std::size_t>(count));
+    }
 }
 
 std::int64_t ReadDescriptor(int descriptor, void* buffer, std::size_t count) noexcept

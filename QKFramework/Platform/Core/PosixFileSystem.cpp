@@ -56,6 +56,13 @@ PathKind GetPathKind(const char* path) noexcept
     return S_ISDIR(status.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
+bool IsDevicePath(const char* path) noexcept
+{
+    struct stat status;
+    return path != nullptr && ::stat(path, &status) == 0 &&
+           (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode));
+}
+
 bool MakeFolder(const char* path) noexcept
 {
     return ::mkdir(path, 0777) == 0;

@@ -122,20 +122,9 @@ constexpr std::size_t kMostUserDirsBytes = 64 * 1024;
 // The file's text; empty when it cannot be read or is too large.
 std::string ReadUserDirsFile(const std::string& path)
 {
-    UniqueDescriptor file(OpenDescriptor(path.c_str(), {}));
-    if (!file)
-        return {};
     std::string text;
-    char chunk[4096];
-    for (;;)
-    {
-        const std::int64_t count = ReadDescriptor(file.Get(), chunk, sizeof chunk);
-        if (count < 0 || text.size() + static_cast<std::size_t>(count) > kMostUserDirsBytes)
-            return {};
-        if (count == 0)
-            return text;
-        text.append(chunk, static_cast<std::size_t>(count));
-    }
+    ReadWholeFile(path.c_str(), kMostUserDirsBytes, text);
+    return text;
 }
 
 std::string_view WithoutLeadingBlanks(std::string_view text)

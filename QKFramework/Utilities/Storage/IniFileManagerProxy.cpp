@@ -56,7 +56,9 @@ bool CIniFileManagerProxy::KeepUnreadableFile(IniFileInfo& file)
         return false;
     std::ostream& log = DebugLog::Get().GetNarrowOutput();
     std::string aside;
-    for (int copy = 1; copy <= kMostCopies && aside.empty(); ++copy)
+    // A device is the system's, never a settings file of the person's: it stays where it is.
+    const bool device = IsDevicePath(target.c_str());
+    for (int copy = 1; copy <= kMostCopies && aside.empty() && !device; ++copy)
     {
         std::string name = target + ".unreadable";
         if (copy > 1)

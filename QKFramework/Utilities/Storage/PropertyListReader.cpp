@@ -225,21 +225,9 @@ XNode* XNode::Parse(const char* text, std::size_t length, const char* name, XNod
 
 XNode* XNode::LoadFile(const char* path, XNode* errorNode, bool quiet)
 {
-    UniqueDescriptor file(OpenDescriptor(ToSystemPath(path).c_str(), {}));
-    if (!file)
-        return nullptr;
     std::string contents;
-    char chunk[65536];
-    for (;;)
-    {
-        const std::int64_t count = ReadDescriptor(file.Get(), chunk, sizeof chunk);
-        if (count < 0)
-            return nullptr;
-        if (count == 0)
-            break;
-        contents.append(chunk, static_cast<std::size_t>(count));
-    }
-    file.Reset();
+    if (!ReadWholeFile(ToSystemPath(path).c_str(), contents.max_size(), contents))
+        return nullptr;
     // An empty file parses as empty text, which Expat reports as an error like any other
     // document without an element.
     if (contents.empty())

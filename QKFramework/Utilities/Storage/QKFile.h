@@ -38,7 +38,8 @@ public:
     virtual ~File();
 
     // With a name, opens path joined with name by "/" and keeps the name; otherwise opens
-    // path. 0 opened, 1 already open (nothing changes), 0x80004005 refused by the system.
+    // path. 0 opened, 1 already open (nothing changes), 0x80004005 refused by the system or
+    // not a regular file: a folder, a pipe, a device or a socket is refused without waiting.
     virtual QKRESULT Open(const WString& path, const WString& name, std::uint32_t mode);
     // Closes the descriptor unless another File shares it; deletes the file when the mode
     // asks for it. Always 0.

@@ -3,8 +3,12 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceControlClientInterface.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParamLists.h"
 #include "tests/support/DeviceControlStandIn.h"
+#include "tests/support/SpecialFiles.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -310,6 +314,21 @@ TEST(DeviceControlClient, WithoutTheLibraryEveryCallAnswersMinusOne)
         EXPECT_EQ(call(*client), -1) << name;
     const Variant device;
     EXPECT_FALSE(client->IsDeviceConnected(&device, 1, 500));
+}
+
+// The key store may name anything: a pipe (whose opening would wait for a writer), a link
+// to one, or a device is not loaded, and nothing waits.
+TEST(DeviceControlClient, ALibraryPathThatIsNoRegularFileIsNotLoaded)
+{
+    TestSupport::TempFolder folder;
+    ASSERT_TRUE(TestSupport::MakePipe(folder / "pipe.so"));
+    ASSERT_EQ(::symlink("pipe.so", (folder / "link-to-pipe.so").c_str()), 0);
+    for (const std::string& path : {folder / "pipe.so", folder / "link-to-pipe.so", std::string("/dev/zero")})
+    {
+        const TestSupport::PipeWaitGuard guard({folder / "pipe.so"});
+        EXPECT_FALSE(MakeClient(path)->IsLibraryLoaded()) << path;
+        EXPECT_FALSE(guard.Waited()) << path << ": the load waited at a pipe";
+    }
 }
 
 TEST(DeviceControlClient, AnEntryPointTheLibraryLacksAnswersMinusOneAndTheOthersWork)

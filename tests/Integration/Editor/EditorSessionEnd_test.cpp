@@ -2,8 +2,10 @@
 // as its close button does, whatever it is doing: idle, showing a message box, showing the
 // Open dialog, or waiting for a controller that does not answer. The real program runs under
 // the test script's Xvfb and JACK; it must end with status 0, with its settings written and
-// with no dialog program of its own left on the screen.
+// with no dialog program of its own left on the screen. So does an editor that found a named
+// pipe where it reads a file of the user's at start-up.
 #include "tests/Integration/Editor/EditorProcessSupport.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,6 +155,61 @@ std::vector<SessionEndCase> AllCases()
 INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorSessionEndTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<SessionEndCase>& info)
                          { return std::string(info.param.name); });
+
+// A named pipe without a writer where the editor reads a file at start-up, in a configuration
+// folder of the user's own choice: opening it for reading would wait for ever (and a SIGTERM,
+// which the message loop takes up, would go unheard). It counts as unreadable: the editor
+// starts, and the first SIGTERM ends it with status 0 and its settings written.
+struct PipeAtStartCase
+{
+    const char* name;
+    // Below XDG_CONFIG_HOME.
+    const char* path;
+    // Where the pipe is afterwards: the settings' is kept aside.
+    const char* keptAt;
+};
+
+void PrintTo(const PipeAtStartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EditorPipeAtStartTest : public ::testing::TestWithParam<PipeAtStartCase>
+{
+};
+
+TEST_P(EditorPipeAtStartTest, TheEditorStartsAndTheFirstSigtermEndsIt)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no X server (scripts/test.sh starts one)";
+    const PipeAtStartCase& c = GetParam();
+    ScopedEnvironment dpi("VEDIDU_DPI", "96");
+    ProcessHome home;
+    const std::string config = home.Folder() / "my config";
+    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.c_str());
+    const std::string pipe = config + "/" + c.path;
+    std::filesystem::create_directories(std::filesystem::path(pipe).parent_path());
+    ASSERT_TRUE(MakePipe(pipe));
+
+    EditorWindow editor;
+    ASSERT_TRUE(editor.Show()) << "the editor did not start";
+    ASSERT_EQ(::kill(editor.process.GetPid(), SIGTERM), 0);
+    const ChildProcessResult result = editor.process.Wait(30000);
+    ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
+    EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+    EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
+    const std::string settings =
+        home.Folder().ReadFile("my config/Dozavod Professional/Vedidu Editor/UserSettings.ini");
+    EXPECT_NE(settings.find("<key>WP</key>"), std::string::npos) << "no settings written:\n" << settings;
+    EXPECT_TRUE(std::filesystem::is_fifo(config + "/" + c.keptAt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditorProcess, EditorPipeAtStartTest,
+    ::testing::Values(PipeAtStartCase{"UserDirs", "user-dirs.dirs", "user-dirs.dirs"},
+                      PipeAtStartCase{"UserSettings", "Dozavod Professional/Vedidu Editor/UserSettings.ini",
+                                      "Dozavod Professional/Vedidu Editor/UserSettings.ini.unreadable"}),
+    [](const ::testing::TestParamInfo<PipeAtStartCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace QK

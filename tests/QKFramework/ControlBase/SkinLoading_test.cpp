@@ -4,6 +4,7 @@
 #include "QKFramework/Utilities/Graphics/Bitmap.h"
 
 #include "tests/QKFramework/ControlBase/SkinTestSupport.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,8 @@ TEST(SkinLoading, FailingSources)
     folder.WriteFile("empty.xml", "");
     folder.WriteFile("malformed.xml", "<r>\n<Skin Name=\"s\">\n</r>");
     folder.WriteFile("root.xml", "<r/>");
+    // A pipe's opening would wait for a writer: it is no skin file.
+    ASSERT_TRUE(TestSupport::MakePipe(folder / "pipe.xml"));
     struct Case
     {
         WString source;
@@ -184,6 +187,8 @@ TEST(SkinLoading, FailingSources)
         {WString(u":Skins.xml"), QK_E_FAIL},
         {WString((folder / "malformed.xml").c_str()), QK_E_FAIL},
         {WString((folder / "root.xml").c_str()), QK_OK},
+        {WString((folder / "pipe.xml").c_str()), QK_E_FAIL},
+        {WString(u"/dev/zero"), QK_E_FAIL},
         // The "Bad Subcontrol Element" of a file is a failed load.
         {WString(u"::BAD_SKIN"), QK_E_FAIL},
     };
@@ -192,10 +197,12 @@ TEST(SkinLoading, FailingSources)
     for (const Case& c : cases)
     {
         const RCPtr<LControlFactory> factory = NewFactory();
+        const TestSupport::PipeWaitGuard guard({folder / "pipe.xml"});
         if (c.source.IsEqual(u"::BAD_SKIN"))
             EXPECT_EQ(factory->LoadSkinResource(bad.File("bad.xml")), c.result);
         else
             EXPECT_EQ(factory->LoadSkinResource(c.source), c.result) << Narrow(c.source);
+        EXPECT_FALSE(guard.Waited()) << Narrow(c.source);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/Editor/CountingTestEngine.h"
 #include "tests/support/Editor/EditorTestApp.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UI/FakeWindowSystem.h"
 
@@ -358,12 +359,18 @@ TEST_F(PresetManagerTest, PositionsCountFromTheEnginesFirstId)
 TEST_F(PresetManagerTest, UnreadablePathsAreCorrupt)
 {
     TestSupport::InstalledEngine engine;
-    // A pipe with no writer would block the opening for ever.
+    // A pipe with no writer would block the opening for ever; a device never ends.
     const std::string pipe = folder / "pipe.vedidu";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const std::string paths[] = {folder / "missing.vedidu", folder.Path(), "", pipe};
+    ASSERT_TRUE(TestSupport::MakePipe(pipe));
+    ASSERT_EQ(::symlink("pipe.vedidu", (folder / "link.vedidu").c_str()), 0);
+    const std::string paths[] = {folder / "missing.vedidu", folder.Path(), "", pipe, folder / "link.vedidu",
+                                 "/dev/zero"};
     for (const std::string& path : paths)
+    {
+        const TestSupport::PipeWaitGuard guard({pipe});
         EXPECT_EQ(manager->ReadPresetFile(WString(path.c_str())), -3) << path;
+        EXPECT_FALSE(guard.Waited()) << path;
+    }
 }
 
 // A path with no bytes names no file: a save writes nothing (not the cut "caf" beside it) and

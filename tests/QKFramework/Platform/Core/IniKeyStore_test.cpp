@@ -2,6 +2,7 @@
 #include "QKFramework/Platform/Core/IniKeyStore.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedKeyStoreNames.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -312,10 +313,18 @@ TEST(IniKeyStoreTest, LaterFilesWinAndUnreadableFilesAreSkipped)
     TempFolder folder;
     const std::string low = folder.Write("low.ini", "[HKLM\\Key]\n\"Shared\"=dword:1\n\"LowOnly\"=dword:1\n");
     const std::string high = folder.Write("high.ini", "[HKLM\\Key]\n\"Shared\"=dword:2\n[HKLM\\Key\\Sub]\n");
+    // A pipe would wait for a writer, a device never ends: neither is read.
+    ASSERT_TRUE(TestSupport::MakePipe(folder.Path() + "/pipe.ini"));
     const IniKeyStore store([&](RegistryRoot) {
-        return std::vector<std::string>{folder.Path() + "/missing.ini", "/dev/zero", folder.Path(), low, high};
+        return std::vector<std::string>{folder.Path() + "/missing.ini", "/dev/zero", folder.Path(),
+                                        folder.Path() + "/pipe.ini", low, high};
     });
-    const std::unique_ptr<IRegistryKeyHandle> key = store.OpenKey(RegistryRoot::LocalMachine, WString(u"key"), false);
+    std::unique_ptr<IRegistryKeyHandle> key;
+    {
+        const TestSupport::PipeWaitGuard guard({folder.Path() + "/pipe.ini"});
+        key = store.OpenKey(RegistryRoot::LocalMachine, WString(u"key"), false);
+        EXPECT_FALSE(guard.Waited()) << "the key store waited at a pipe";
+    }
     ASSERT_NE(key, nullptr);
     std::uint32_t type = 0;
     Bytes data;

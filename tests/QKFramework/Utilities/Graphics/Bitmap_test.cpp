@@ -3,6 +3,7 @@
 #include "PngTestImages.h"
 #include "QKFramework/Utilities/Graphics/Colorizer.h"
 #include "QKFramework/Utilities/Graphics/PngDecoder.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,8 @@ TEST(BitmapTest, FilesLoadByPathAndCorruptOnesGiveNull)
     folder.WriteFile("corrupt.png", corrupt);
     folder.WriteFile("text.png", "hello");
     folder.WriteFile("empty.png", "");
+    // A pipe's opening would wait for a writer: it is no picture.
+    ASSERT_TRUE(TestSupport::MakePipe(folder / "pipe.png"));
 
     const std::size_t cached = LBitmap::GetCacheCount();
     const ConstRCPtr<LBitmap> upper = LBitmap::LoadBitmap(WString((folder / "Knob.png").c_str()));
@@ -119,8 +122,11 @@ TEST(BitmapTest, FilesLoadByPathAndCorruptOnesGiveNull)
     EXPECT_EQ(LBitmap::LoadBitmap(WString((folder / "Knob.png").c_str())).Get(), upper.Get());
     EXPECT_EQ(Argb(upper->GetPixel(0, 1)), 0xFFFFFFFFu);
 
-    for (const char* name : {"truncated.png", "corrupt.png", "text.png", "empty.png", "missing.png", ""})
+    const TestSupport::PipeWaitGuard guard({folder / "pipe.png"});
+    for (const char* name :
+         {"truncated.png", "corrupt.png", "text.png", "empty.png", "missing.png", "pipe.png", ""})
         EXPECT_FALSE(LBitmap::LoadBitmap(WString((folder / name).c_str()))) << name;
+    EXPECT_FALSE(guard.Waited()) << "a picture was waited for at a pipe";
     EXPECT_EQ(LBitmap::GetCacheCount(), cached + 2);
 }
 

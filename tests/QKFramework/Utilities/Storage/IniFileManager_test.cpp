@@ -2,12 +2,15 @@
 
 #include "QKFramework/Utilities/Storage/Paths.h"
 #include "tests/support/DebugCapture.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -357,6 +360,61 @@ TEST_F(IniFileManagerTest, AnUnreadableFileThatCannotBeMovedAsideIsNotReplaced)
     ASSERT_EQ(notices.size(), 1u) << "told once";
     EXPECT_NE(notices[0].find("it is not replaced"), std::string::npos) << notices[0];
     manager->SetNoticeSink(nullptr);
+}
+
+// What lies at the settings path and is no regular file is unreadable, as a damaged file is:
+// the document opens new at once (a pipe's opening waits for no writer), and the save keeps
+// the pipe or folder aside before writing a file in its place. A device is neither moved
+// nor written into: the save fails.
+TEST_F(IniFileManagerTest, APipeOrAFolderAtTheSettingsPathIsKeptAsideAndADeviceIsLeftAlone)
+{
+    ASSERT_TRUE(TestSupport::MakePipe(folder / "pipe.ini"));
+    ASSERT_TRUE(TestSupport::MakePipe(folder / "linked-pipe"));
+    ASSERT_EQ(::symlink("linked-pipe", (folder / "link-to-pipe.ini").c_str()), 0);
+    std::filesystem::create_directory(folder / "folder.ini");
+    // Only root can make a device node; the others' link to one in /dev, which they could not
+    // move aside in any case.
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::mknod((folder / "device.ini").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    else
+        ASSERT_EQ(::symlink("/dev/null", (folder / "device.ini").c_str()), 0);
+
+    const struct
+    {
+        const char* name;
+        const char* kept; // nothing: not replaced
+        bool (*isKept)(const std::filesystem::path&);
+    } cases[] = {
+        {"pipe.ini", "pipe.ini.unreadable",
+         [](const std::filesystem::path& p) { return std::filesystem::is_fifo(p); }},
+        // The pipe the link leads to is kept; the link stays and leads to the new file.
+        {"link-to-pipe.ini", "linked-pipe.unreadable",
+         [](const std::filesystem::path& p) { return std::filesystem::is_fifo(p); }},
+        {"folder.ini", "folder.ini.unreadable",
+         [](const std::filesystem::path& p) { return std::filesystem::is_directory(p); }},
+        {"device.ini", nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TestSupport::PipeWaitGuard guard({folder / "pipe.ini", folder / "linked-pipe"});
+        const IniFileHandle file = Open(c.name);
+        EXPECT_FALSE(guard.Waited()) << "the settings waited for a writer";
+        EXPECT_EQ(Integer(file, u"CurrentSkinIndex", 4), 4) << "a new document";
+        manager->SetInteger(file, u"CurrentSkinIndex", 1);
+        if (!c.kept)
+        {
+            EXPECT_EQ(manager->CloseFile(file, true), -1);
+            continue;
+        }
+        ASSERT_EQ(manager->CloseFile(file, true), QK_OK);
+        EXPECT_TRUE(c.isKept(folder / c.kept));
+        EXPECT_NE(folder.ReadFile(c.name).find("<integer>1</integer>"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link-to-pipe.ini"));
+    EXPECT_TRUE(std::filesystem::is_character_file(folder / "device.ini")) << "the device stays where it was";
+    EXPECT_FALSE(std::filesystem::exists(folder / "device.ini.unreadable"));
 }
 
 TEST_F(IniFileManagerTest, ASettingsFileThatIsALinkIsWrittenThroughIt)

@@ -2,6 +2,7 @@
 
 #include "QKFramework/Utilities/Storage/QKFile.h"
 #include "QKFramework/Utilities/Storage/StringArray.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -357,6 +359,46 @@ TEST_F(PathsTest, TheDocumentsFolderIsTheNamedOneThatExistsElseHomeAndNoneIsMade
     ScopedEnvironment goneHome("HOME", gone.c_str());
     EXPECT_EQ(documents(), "");
     EXPECT_FALSE(fs::exists(gone));
+}
+
+// A user-dirs file that is no regular file is as unreadable as a missing one: the documents
+// folder is the home folder, and a pipe there is not waited at.
+TEST_F(PathsTest, AUserDirsFileThatIsNoRegularFileNamesNoDocumentsFolder)
+{
+    const std::string home = folder / "home";
+    const std::string config = home + "/config";
+    fs::create_directories(home + "/Documents");
+    ScopedEnvironment homeVariable("HOME", home.c_str());
+    ScopedEnvironment configVariable("XDG_CONFIG_HOME", config.c_str());
+    ScopedEnvironment noValue("XDG_DOCUMENTS_DIR", nullptr);
+    const std::string userDirs = config + "/user-dirs.dirs";
+    const std::string pipe = folder / "pipe";
+    ASSERT_TRUE(TestSupport::MakePipe(pipe));
+    folder.WriteFile("named", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        std::string documents;
+    } cases[] = {
+        {"a link to a readable file", [&] { fs::create_symlink(folder / "named", userDirs); },
+         home + "/Documents"},
+        {"a pipe", [&] { ASSERT_TRUE(TestSupport::MakePipe(userDirs)); }, home},
+        {"a link to a pipe", [&] { fs::create_symlink(pipe, userDirs); }, home},
+        {"a folder", [&] { fs::create_directory(userDirs); }, home},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", userDirs); }, home},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(config);
+        fs::create_directories(config);
+        c.make();
+        const TestSupport::PipeWaitGuard guard({userDirs, pipe});
+        EXPECT_EQ(Narrow(GetSpecialFolder(SpecialFolder::Documents)), c.documents);
+        EXPECT_FALSE(guard.Waited()) << "the user-dirs file was waited at";
+    }
 }
 
 } // namespace

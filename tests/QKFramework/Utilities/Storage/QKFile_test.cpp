@@ -89,25 +89,31 @@ TEST_F(FileTest, OpeningAgainAnswersOneAndKeepsTheFirstFile)
     EXPECT_EQ(Narrow(file.GetPath()), folder / "a.txt");
 }
 
+// Only regular files open: a pipe (whose opening would wait for a writer) and a device are
+// refused as a missing file is, also for writing and creating.
 TEST_F(FileTest, RefusedOpensAnswerFailureAndLeaveTheFileClosed)
 {
     folder.WriteFile("there.txt", "x");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
     struct Case
     {
-        const char* name;
+        std::string path;
         std::uint32_t mode;
     } cases[] = {
-        {"missing.txt", File::kModeRead},
-        {"missing.txt", File::kModeRead | File::kModeWrite},
-        {"there.txt", kReadWriteCreate | File::kModeExclusive},
-        {"no-folder/new.txt", kReadWriteCreate},
+        {folder / "missing.txt", File::kModeRead},
+        {folder / "missing.txt", File::kModeRead | File::kModeWrite},
+        {folder / "there.txt", kReadWriteCreate | File::kModeExclusive},
+        {folder / "no-folder/new.txt", kReadWriteCreate},
+        {folder.Path(), File::kModeRead},
+        {folder / "pipe", kReadWriteCreate},
+        {"/dev/null", kReadWriteCreate},
     };
     for (const Case& c : cases)
     {
-        File file(Wide(folder / c.name), u"", c.mode);
-        EXPECT_FALSE(file.IsOpen()) << c.name;
-        EXPECT_EQ(file.Open(Wide(folder / c.name), u"", c.mode), QK_E_FAIL) << c.name;
-        EXPECT_EQ(file.GetLength(), 0u) << c.name;
+        File file(Wide(c.path), u"", c.mode);
+        EXPECT_FALSE(file.IsOpen()) << c.path;
+        EXPECT_EQ(file.Open(Wide(c.path), u"", c.mode), QK_E_FAIL) << c.path;
+        EXPECT_EQ(file.GetLength(), 0u) << c.path;
     }
     EXPECT_EQ(folder.ReadFile("there.txt"), "x");
 }
@@ -124,8 +130,9 @@ TEST_F(FileTest, BackslashesAndADriveInThePathAreAccepted)
 
 TEST_F(FileTest, ErrorTextsNameTheFailingCall)
 {
-    const std::string fifo = folder / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Files of the process file system are regular, and cannot be sought past 2 GiB - 1; this
+    // one refuses a write of what is not a number.
+    const std::string processFile = "/proc/self/coredump_filter";
     const std::string large = folder / "large.bin";
     folder.WriteFile("large.bin", "");
     std::filesystem::resize_file(large, 3ull << 30); // sparse: takes no room on disk
@@ -147,32 +154,25 @@ TEST_F(FileTest, ErrorTextsNameTheFailingCall)
              file.Write("xx", 2, 0);
          },
          "Runtime Error : file is read only : QK::File::Write : Utilities\\Storage\\QKFile : Line 579"},
-        {"read from a folder",
+        {"positioned read beyond where the file can be sought",
          [&]
          {
-             File file(Wide(folder.Path()), u"", File::kModeRead);
-             file.Read(buffer, 1);
-         },
-         "Runtime Error : read : QK::File::Read : Utilities\\Storage\\QKFile : Line 500"},
-        {"positioned read on a pipe",
-         [&]
-         {
-             File file(Wide(fifo), u"", File::kModeRead | File::kModeWrite);
-             file.Read(buffer, 1, 0);
+             File file(Wide(processFile), u"", File::kModeRead);
+             file.Read(buffer, 1, 0xFFFFFFFE);
          },
          "Runtime Error : lseek : QK::File::Read : Utilities\\Storage\\QKFile : Line 472"},
-        {"positioned write on a pipe",
+        {"positioned write beyond where the file can be sought",
          [&]
          {
-             File file(Wide(fifo), u"", File::kModeRead | File::kModeWrite);
-             file.Write("x", 1, 0);
+             File file(Wide(processFile), u"", File::kModeRead | File::kModeWrite);
+             file.Write("x", 1, 0xFFFFFFFE);
          },
          "Runtime Error : lseek : QK::File::Write : Utilities\\Storage\\QKFile : Line 588"},
-        {"write to a full device",
-         []
+        {"a write the file refuses",
+         [&]
          {
-             File file(u"/dev/full", u"", File::kModeWrite);
-             file.Write("x", 1);
+             File file(Wide(processFile), u"", File::kModeRead | File::kModeWrite);
+             file.Write("x", 1, 0);
          },
          "Runtime Error : write : QK::File::Write : Utilities\\Storage\\QKFile : Line 627"},
         {"length beyond 32 bits",

@@ -1,0 +1,116 @@
+// Things at a path that are no regular file, for tests of code that must refuse them without
+// waiting: named pipes without a writer, a bound Unix socket, and PipeWaitGuard.
+//
+// Opening a pipe for reading waits until a writer comes. Should the code under test still
+// run when a PipeWaitGuard's (generous) limit has passed, the guard opens those of its paths
+// that are pipes for writing for a moment, again and again until it is dismissed: the
+// waiting open returns and the read after it finds the end, so the test goes on and fails on
+// Waited() instead of hanging. The limit only ends a wait that would otherwise last for ever.
+// A guard is made and dismissed on the test's thread; its own thread only opens and closes
+// the pipes.
+//
+// Header only.
+#pragma once
+
+#include "QKFramework/Platform/Core/FileDescriptor.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace QK::TestSupport
+{
+
+// Makes a named pipe at path; false when it cannot be made.
+inline bool MakePipe(const std::string& path)
+{
+    return ::mkfifo(path.c_str(), 0600) == 0;
+}
+
+// A Unix socket bound at path, for as long as this lives.
+class SocketAt
+{
+public:
+    explicit SocketAt(const std::string& path) : m_socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (m_socket && path.size() < sizeof address.sun_path)
+        {
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            m_bound =
+                ::bind(m_socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        }
+    }
+
+    bool IsBound() const noexcept { return m_bound; }
+
+private:
+    UniqueDescriptor m_socket;
+    bool m_bound = false;
+};
+
+class PipeWaitGuard
+{
+public:
+    explicit PipeWaitGuard(std::vector<std::string> pipes,
+                           std::chrono::seconds limit = std::chrono::seconds(60))
+        : m_pipes(std::move(pipes)), m_thread([this, limit] { Watch(limit); })
+    {
+    }
+    PipeWaitGuard(const PipeWaitGuard&) = delete;
+    PipeWaitGuard& operator=(const PipeWaitGuard&) = delete;
+    ~PipeWaitGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Whether the code under test was found waiting at one of the pipes.
+    bool Waited() const { return m_waited.load(); }
+
+private:
+    void Watch(std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, limit, [this] { return m_done; }))
+            return;
+        do
+        {
+            for (const std::string& pipe : m_pipes)
+            {
+                struct stat status;
+                if (::stat(pipe.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode))
+                    continue;
+                // Without a reader waiting this fails (ENXIO) and nothing happens; the writer
+                // goes at once, so the reader then finds the end.
+                if (UniqueDescriptor(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)))
+                    m_waited = true;
+            }
+        } while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; }));
+    }
+
+    const std::vector<std::string> m_pipes;
+    std::atomic<bool> m_waited{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+} // namespace QK::TestSupport
