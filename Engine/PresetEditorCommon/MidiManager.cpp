@@ -121,6 +121,8 @@ private:
         const AnswerArbiter::Outcome outcome = m_manager.m_arbiter.FinishGet(requestSent, ArbiterClock::now());
         if (m_manager.m_arbiter.Owed() > 0)
             m_manager.m_noAnswerOwedLight.SetRed();
+        else
+            m_manager.m_noAnswerOwedLight.SetGreen();
         return outcome;
     }
 
