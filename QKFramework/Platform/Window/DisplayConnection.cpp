@@ -1,5 +1,7 @@
 #include "QKFramework/Platform/Window/DisplayConnection.h"
 
+#include "QKFramework/Platform/Window/ChildProgram.h"
+
 #include <X11/Xlib.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -33,6 +35,8 @@ int OnDisplayConnectionLost(Display*)
     // A second loss (the handler's own work found another connection gone) ends it here.
     if (g_lost.exchange(true))
         _exit(1);
+    // A box of the program's own must not stay behind on a display that is still there.
+    EndChildPrograms();
     const std::function<void()> handler = Handler();
     if (handler)
     {

@@ -9,6 +9,7 @@
 //
 // The handler must not touch the display: it writes what the program holds and says why the
 // program ends. It runs once; a second loss found while it runs ends the process directly.
+// The dialog programs the program started (its message boxes) are ended first.
 //
 // Which display could not be opened at start-up, and why, is told by DescribeDisplayFailure.
 #pragma once
