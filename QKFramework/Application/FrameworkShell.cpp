@@ -77,8 +77,9 @@ int LFrameworkShell::FrameworkWinMain(int argc, const char* const* argv, std::in
     NoteStartupPhase("libraries");
     // SIGTERM, SIGINT and SIGHUP end the run as the window's close button does.
     const SessionEndSignals sessionEnd;
-    // The display's loss ends it as well, with what it holds written, and the status 1.
-    const DisplayLossExit displayLoss([this] { OnDisplayLost(); });
+    // The display's loss ends it as well, with what it holds written, and the status 1; so does
+    // the main window's destruction by another client.
+    const DisplayLossExit displayLoss([this](DisplayLoss why) { OnDisplayLost(why); });
     GetWindowSystem().Open();
     m_commandLine = BuildCommandLine(argc, argv);
     m_languageId = languageId == -1 ? GetUserLanguageId() : static_cast<std::uint32_t>(languageId) & 0xFFFF;
@@ -107,11 +108,11 @@ std::string LFrameworkShell::GetProgramName() const
     return NString((m_application ? m_application->GetProductName() : GetProductName()).GetString()).GetString();
 }
 
-void LFrameworkShell::OnDisplayLost()
+void LFrameworkShell::OnDisplayLost(DisplayLoss why)
 {
     if (m_application)
         m_application->WriteSettingsWithoutDisplay();
-    std::fprintf(stderr, "%s: the display connection was lost\n", GetProgramName().c_str());
+    std::fprintf(stderr, "%s: %s\n", GetProgramName().c_str(), DescribeDisplayLoss(why));
     std::fflush(stderr);
     if (m_application)
         m_application->CloseConnectionsWithoutDisplay();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "QKFramework/Application/ApplicationBase.h"
+#include "QKFramework/Platform/Window/DisplayConnection.h"
 
 #include <cstdint>
 #include <memory>
@@ -93,10 +94,11 @@ protected:
     void ShowStartupError();
     // The name the program's lines on stderr begin with: the application's product name.
     std::string GetProgramName() const;
-    // The display connection is gone (on the thread that found it; the process ends with
-    // status 1 right after): the application writes its settings, a line says why, and the
-    // application closes what it holds open to others.
-    void OnDisplayLost();
+    // The display connection is gone, or another client destroyed the main window (on the
+    // thread that found it; the process ends with status 1 right after): the application
+    // writes its settings, a line says why, and the application closes what it holds open to
+    // others.
+    void OnDisplayLost(DisplayLoss why);
 
 private:
     RCPtr<LControlFactory> m_factory;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 extern char** environ;
@@ -24,11 +25,36 @@ constexpr int kPumpIntervalMs = 33;
 // How long a child asked to end (SIGTERM) gets before it is killed.
 constexpr int kEndGraceMs = 1000;
 
+// The children running now, for EndChildPrograms: a box may open while another waits, and
+// more than a few never do. Atomic slots, as a process ending for a lost display reads them
+// from wherever it found the loss.
+std::atomic<pid_t> g_running[8];
+
+void NoteRunning(pid_t child)
+{
+    for (std::atomic<pid_t>& slot : g_running)
+    {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, child))
+            return;
+    }
+}
+
+void NoteEnded(pid_t child)
+{
+    for (std::atomic<pid_t>& slot : g_running)
+    {
+        pid_t running = child;
+        if (slot.compare_exchange_strong(running, 0))
+            return;
+    }
+}
+
 // Ends and reaps a child that is still running when its waiter leaves early.
 class ChildGuard
 {
 public:
-    explicit ChildGuard(pid_t child) : m_child(child) {}
+    explicit ChildGuard(pid_t child) : m_child(child) { NoteRunning(child); }
     ChildGuard(const ChildGuard&) = delete;
     ChildGuard& operator=(const ChildGuard&) = delete;
     ~ChildGuard()
@@ -41,7 +67,10 @@ public:
             int status = 0;
             const pid_t done = ::waitpid(m_child, &status, WNOHANG);
             if (done == m_child || (done < 0 && errno != EINTR))
+            {
+                Reaped();
                 return;
+            }
             if (waited >= kEndGraceMs)
                 break;
             ::poll(nullptr, 0, 10);
@@ -51,6 +80,7 @@ public:
         while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR)
         {
         }
+        Reaped();
     }
 
     // Waits for the child's end without blocking the pump; the exit code or -1. False when
@@ -65,13 +95,13 @@ public:
             const pid_t done = ::waitpid(m_child, &status, WNOHANG);
             if (done == m_child)
             {
-                m_child = 0;
+                Reaped();
                 exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
                 return true;
             }
             if (done < 0 && errno != EINTR)
             {
-                m_child = 0;
+                Reaped();
                 exitCode = -1;
                 return true;
             }
@@ -82,10 +112,24 @@ public:
     }
 
 private:
+    // Its id may name another process from now on.
+    void Reaped()
+    {
+        NoteEnded(m_child);
+        m_child = 0;
+    }
+
     pid_t m_child;
 };
 
 } // namespace
+
+void EndChildPrograms()
+{
+    for (std::atomic<pid_t>& slot : g_running)
+        if (const pid_t child = slot.load(); child > 0)
+            ::kill(child, SIGTERM);
+}
 
 ChildProgramResult RunChildProgram(const std::vector<std::string>& arguments, const std::function<void()>& pump)
 {

@@ -5,9 +5,10 @@
 // keeps its windows painted. The child is always waited for: when the pump throws, the child
 // is ended (SIGTERM, then SIGKILL should it not end within a second) and reaped before the
 // exception goes on. Once a signal has asked the program to end (SessionEnd.h), no child is
-// started and a running one is ended the same way: the wait returns abandoned.
+// started and a running one is ended the same way: the wait returns abandoned. A process
+// that ends at once instead (a lost display) ends its children with EndChildPrograms.
 //
-// UI thread only.
+// UI thread only, but for EndChildPrograms.
 #pragma once
 
 #include <functional>
@@ -30,5 +31,10 @@ struct ChildProgramResult
 
 // arguments[0] is the program, looked up on PATH.
 ChildProgramResult RunChildProgram(const std::vector<std::string>& arguments, const std::function<void()>& pump);
+
+// Sends SIGTERM to every child program still running, without waiting for them: for a process
+// about to end at once, so that no box of its own outlives it. Any thread; safe in a signal
+// handler.
+void EndChildPrograms();
 
 } // namespace QK

@@ -1,5 +1,8 @@
 #include "QKFramework/Platform/Window/DisplayConnection.h"
 
+#include "QKFramework/Platform/Window/ChildProgram.h"
+#include "QKFramework/Utilities/Debug/DebugLog.h"
+
 #include <X11/Xlib.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <ios>
 #include <utility>
 
 namespace QK
@@ -20,9 +24,9 @@ namespace
 
 // Reached through a pointer that is never freed: the X handler may run while static
 // objects are being destroyed.
-std::function<void()>& Handler()
+std::function<void(DisplayLoss)>& Handler()
 {
-    static auto* handler = new std::function<void()>();
+    static auto* handler = new std::function<void(DisplayLoss)>();
     return *handler;
 }
 
@@ -30,26 +34,21 @@ std::atomic<bool> g_lost{false};
 
 int OnDisplayConnectionLost(Display*)
 {
-    // A second loss (the handler's own work found another connection gone) ends it here.
-    if (g_lost.exchange(true))
-        _exit(1);
-    const std::function<void()> handler = Handler();
-    if (handler)
+    EndForDisplayLoss(DisplayLoss::ConnectionLost);
+}
+
+XErrorHandler g_previousErrorHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
     {
-        try
-        {
-            handler();
-        }
-        catch (...)
-        {
-        }
+        DebugLog::Get().GetNarrowOutput() << "X: request " << static_cast<int>(error->request_code) << "."
+                                          << static_cast<int>(error->minor_code) << " named 0x" << std::hex
+                                          << error->resourceid << std::dec << ", which is gone" << std::endl;
+        return 0;
     }
-    else
-    {
-        std::fputs("the display connection was lost\n", stderr);
-    }
-    std::fflush(stderr);
-    _exit(1);
+    return g_previousErrorHandler ? g_previousErrorHandler(display, error) : 0;
 }
 
 const char* XcbConnectionError(int code)
@@ -69,7 +68,13 @@ const char* XcbConnectionError(int code)
 
 } // namespace
 
-DisplayLossExit::DisplayLossExit(std::function<void()> handler)
+const char* DescribeDisplayLoss(DisplayLoss why)
+{
+    return why == DisplayLoss::MainWindowDestroyed ? "the main window was destroyed by another program"
+                                                   : "the display connection was lost";
+}
+
+DisplayLossExit::DisplayLossExit(std::function<void(DisplayLoss)> handler)
     : m_previous(std::exchange(Handler(), std::move(handler)))
 {
 }
@@ -82,6 +87,36 @@ DisplayLossExit::~DisplayLossExit()
 void WatchDisplayConnection()
 {
     XSetIOErrorHandler(&OnDisplayConnectionLost);
+    const XErrorHandler previous = XSetErrorHandler(&OnXError);
+    if (previous != &OnXError)
+        g_previousErrorHandler = previous;
+}
+
+void EndForDisplayLoss(DisplayLoss why)
+{
+    // A second loss (the handler's own work found another connection gone) ends it here.
+    if (g_lost.exchange(true))
+        _exit(1);
+    // A box of the program's own must not stay behind on a display that is still there.
+    EndChildPrograms();
+    const std::function<void(DisplayLoss)> handler = Handler();
+    if (handler)
+    {
+        try
+        {
+            handler(why);
+        }
+        catch (...)
+        {
+        }
+    }
+    else
+    {
+        std::fputs(DescribeDisplayLoss(why), stderr);
+        std::fputc('\n', stderr);
+    }
+    std::fflush(stderr);
+    _exit(1);
 }
 
 std::string DescribeDisplayFailure(const std::string& libraryReason)

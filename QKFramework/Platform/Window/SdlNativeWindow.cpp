@@ -35,4 +35,12 @@ int GetX11Indicator(SDL_Window* window, const char* name)
     return on ? 1 : 0;
 }
 
+std::uintptr_t GetDestroyedX11Window(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11 ||
+        event.syswm.msg->msg.x11.event.type != DestroyNotify)
+        return 0;
+    return static_cast<std::uintptr_t>(event.syswm.msg->msg.x11.event.xdestroywindow.window);
+}
+
 } // namespace QK

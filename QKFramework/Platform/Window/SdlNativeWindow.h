@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace QK
 {
@@ -17,5 +18,8 @@ std::uintptr_t GetX11Window(SDL_Window* window);
 // on, asked through window's connection: 1 on, 0 off, -1 when the server cannot say (no X,
 // no such indicator).
 int GetX11Indicator(SDL_Window* window, const char* name);
+
+// The X window that event (an SDL_SYSWMEVENT) says was destroyed; 0 for any other event.
+std::uintptr_t GetDestroyedX11Window(const SDL_Event& event);
 
 } // namespace QK

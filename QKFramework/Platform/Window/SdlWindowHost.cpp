@@ -152,6 +152,23 @@ void SdlHostWindow::PostClose()
     Destroy();
 }
 
+bool SdlHostWindow::IsMainWindow() const
+{
+    const IHostAppServices* app = GetHostAppServices();
+    return app && m_root && app->IsFirstRootWindow(m_root.Get());
+}
+
+void SdlHostWindow::CloseDestroyedWindow()
+{
+    if (m_xWindowGone)
+        return;
+    m_xWindowGone = true;
+    if (m_root)
+        m_root->OnCloseRequest();
+    else
+        Destroy();
+}
+
 void SdlHostWindow::RequestSystemClose()
 {
     if (!m_root)
@@ -749,7 +766,7 @@ void SdlHostWindow::ReleaseCapture()
 
 bool SdlHostWindow::PaintIfNeeded()
 {
-    if (!m_root || !m_renderer || !m_context || m_destroyed)
+    if (!m_root || !m_renderer || !m_context || m_destroyed || m_xWindowGone)
         return false;
     RectRegion pending;
     m_root->TakeUpdateRegion(pending);
@@ -845,10 +862,15 @@ bool SdlWindowSystem::StartVideo(std::string* error)
             m_displayFailure = DescribeDisplayFailure("SDL: " + reason);
         return false;
     }
-    // Once connected, the display's loss ends the program as a session end does.
+    // Once connected, the display's loss ends the program as a session end does, and so does
+    // the main window's destruction by another client, heard through the X server's events.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0)
+    {
         WatchDisplayConnection();
+        SDL_SetEventFilter(&SdlWindowSystem::FilterEvent, this);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     m_videoStarted = true;
     return true;
@@ -944,8 +966,40 @@ void SdlWindowSystem::WaitAndDispatch(std::uint32_t timeoutMs)
                 PaintAll();
         } while (SDL_PollEvent(&event) != 0);
     }
+    HandleDestroyedWindows(false);
     PaintAll();
     DeleteDestroyed();
+}
+
+int SDLCALL SdlWindowSystem::FilterEvent(void* system, SDL_Event* event)
+{
+    if (event->type != SDL_SYSWMEVENT)
+        return 1;
+    if (const std::uintptr_t destroyed = GetDestroyedX11Window(*event))
+        static_cast<SdlWindowSystem*>(system)->m_destroyedXWindows.push_back(destroyed);
+    return 0;
+}
+
+void SdlWindowSystem::HandleDestroyedWindows(bool closeLater)
+{
+    std::vector<std::uintptr_t> destroyed;
+    destroyed.swap(m_destroyedXWindows);
+    for (const std::uintptr_t xWindow : destroyed)
+    {
+        SdlHostWindow* window = nullptr;
+        for (const auto& candidate : m_windows)
+            if (!candidate->IsDestroyed() && candidate->GetXWindow() == xWindow)
+                window = candidate.get();
+        // A window of another client, or one of this program's that it destroyed itself.
+        if (!window)
+            continue;
+        if (window->IsMainWindow())
+            EndForDisplayLoss(DisplayLoss::MainWindowDestroyed);
+        if (closeLater)
+            m_destroyedXWindows.push_back(xWindow);
+        else
+            window->CloseDestroyedWindow();
+    }
 }
 
 void SdlWindowSystem::PaintWithoutInput()
@@ -953,6 +1007,8 @@ void SdlWindowSystem::PaintWithoutInput()
     if (!m_videoStarted)
         return;
     SDL_PumpEvents();
+    // A window closed now would pull the ground from under whatever waits here.
+    HandleDestroyedWindows(true);
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     SDL_FlushEvents(SDL_FINGERDOWN, SDL_MULTIGESTURE);
     SDL_FlushEvents(SDL_DROPFILE, SDL_DROPCOMPLETE);
@@ -983,7 +1039,8 @@ bool SdlWindowSystem::HasPendingEvents()
     if (!m_videoStarted)
         return false;
     SDL_PumpEvents();
-    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    return !m_destroyedXWindows.empty() ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
 void SdlWindowSystem::PaintAll()

@@ -11,6 +11,11 @@
 // A window's root window comes from the application (IHostAppServices::CreateRootWindow) and
 // is driven through IHostedRootWindow; the host knows nothing above it.
 //
+// Another X client may destroy a window under the program (`xdotool windowclose`): the main
+// window's loss ends the program as a lost display does (DisplayConnection.h); any other
+// window is closed as its close button closes it, even while it is disabled, since nobody
+// could use it any more. The window system learns of it from the X server's DestroyNotify.
+//
 // Everything runs on the UI thread; the window system deletes destroyed windows after the
 // event that destroyed them has been handled.
 #pragma once
@@ -90,6 +95,10 @@ public:
     bool PaintIfNeeded();
     // Destroys the SDL window (saving the main window's placement first).
     void Destroy();
+    // The application's main window: the one whose close ends the program.
+    bool IsMainWindow() const;
+    // Another client destroyed the X window: closed as by its close button, enabled or not.
+    void CloseDestroyedWindow();
     std::uint32_t GetId() const noexcept { return m_id; }
     SDL_Window* GetSdlWindow() const noexcept { return m_window.Get(); }
     // The window's X window (0 when it has none, on another display server).
@@ -139,6 +148,8 @@ private:
     std::int32_t m_modalResult = 0;
     bool m_enabled = true;
     bool m_destroyed = false;
+    // Another client destroyed the X window: nothing is painted into it, and it is closed once.
+    bool m_xWindowGone = false;
     // The main window has presented a frame while shown.
     bool m_framePresented = false;
     // The whole window waits to be painted (InvalidateAll since the last paint).
@@ -197,6 +208,10 @@ public:
     // Destroys and deletes every window (the end of the process).
     void DestroyAll();
     SdlHostWindow* FindWindow(std::uint32_t id) const;
+    // Answers the X windows that other clients destroyed since the last call: the main
+    // window's loss ends the program here; the others are closed unless closeLater, when they
+    // wait for the next call.
+    void HandleDestroyedWindows(bool closeLater);
     const std::vector<std::unique_ptr<SdlHostWindow>>& GetWindows() const noexcept { return m_windows; }
 
     std::uint32_t GetActiveWindowId() const noexcept { return m_activeWindow; }
@@ -220,6 +235,9 @@ private:
     };
 
     void ShowDesktopBox(SdlHostWindow* owner, const WString& caption, const WString& text, std::uint32_t icon);
+    // SDL's event filter: takes the X server's events (SDL_SYSWMEVENT) out of the queue and
+    // notes the windows destroyed. Runs wherever an event is pushed.
+    static int SDLCALL FilterEvent(void* system, SDL_Event* event);
 
     std::vector<std::unique_ptr<SdlHostWindow>> m_windows;
     std::map<std::uint32_t, SDL_Cursor*> m_cursors;
@@ -230,6 +248,9 @@ private:
     bool m_videoStarted = false;
     // Why video could not start, for the person (the first failure's).
     std::string m_displayFailure;
+    // X windows destroyed (DestroyNotify) and not yet answered; the UI thread's, as SDL
+    // reads the X server's events on it.
+    std::vector<std::uintptr_t> m_destroyedXWindows;
     DesktopBox m_desktopBox{*this};
 };
 

@@ -95,22 +95,6 @@ private:
     std::string m_name;
 };
 
-// The integer stored under key (a plain key of the "WP" placement, "Left"), or -1.
-int StoredPlacement(const std::string& settings, const std::string& key)
-{
-    const std::size_t placement = settings.find("<key>WP</key>");
-    if (placement == std::string::npos)
-        return -1;
-    const std::string tag = "<key>" + key + "</key>";
-    const std::size_t at = settings.find(tag, placement);
-    if (at == std::string::npos)
-        return -1;
-    const std::size_t open = settings.find("<integer>", at);
-    if (open == std::string::npos)
-        return -1;
-    return std::atoi(settings.c_str() + open + 9);
-}
-
 class EditorDisplayLossTest : public ::testing::TestWithParam<DisplayLossCase>
 {
 };
@@ -135,33 +119,12 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
     std::vector<std::string> options{"--log", logFolder / "simulator.log"};
     if (c.state == State::WaitingForAGet)
         options.push_back("--silent");
-    // Its ports are looked for with the server's own tool: a MIDI client of this process would
-    // stay on the private server, which ends before this process does.
-    ASSERT_TRUE(simulator.Start(options));
-    ASSERT_TRUE(WaitUntil(
-        []
-        {
-            return RunChildProcess({"/bin/sh", "-c", "test \"$(jack_lsp | grep -c Vedidu)\" -ge 2"}, {}, 5000)
-                       .exitStatus == 0;
-        },
-        20000, 50))
-        << "the simulator's ports did not appear";
+    ASSERT_TRUE(StartSimulatorOnPrivateServer(simulator, options));
     EditorWindow editor;
     ASSERT_TRUE(editor.Show());
     Display* connection = editor.display.get();
 
-    // No window manager: the move reaches the editor as the X server's own notice.
-    XMoveWindow(connection, editor.window, kMovedLeft, kMovedTop);
-    XSync(connection, False);
-    ASSERT_TRUE(WaitUntil(
-        [&]
-        {
-            Window child = 0;
-            int x = 0, y = 0;
-            XTranslateCoordinates(connection, editor.window, DefaultRootWindow(connection), 0, 0, &x, &y, &child);
-            return x == kMovedLeft && y == kMovedTop;
-        },
-        10000, 20));
+    ASSERT_TRUE(MoveWindowTo(connection, editor.window, kMovedLeft, kMovedTop));
 
     switch (c.state)
     {

@@ -85,19 +85,26 @@ private:
     ScopedEnvironment m_runtime;
 };
 
-// Where the shipped standard skin puts a control of the device view ("fav3/recButton"): the
-// centre of its rectangle in the main window's client area.
-inline PointL ControlCentre(const std::string& path)
+// Where the shipped standard skin puts a control below the device view
+// ("keyboard/buttonOpenKeyEditDialog"): the centre of its rectangle in the main window's client
+// area.
+inline PointL ViewControlCentre(const std::string& path)
 {
     EditorTree tree;
     if (Failed(tree.started) || Failed(tree.Build()))
         return {-1, -1};
-    const RCPtr<LControl> control = tree.Find("favoriteBankPanel/" + path);
+    const RCPtr<LControl> control = tree.Find(path);
     if (!control)
         return {-1, -1};
     RectL rect;
     control->GetWindowRect(rect);
     return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+}
+
+// The same for a control of the favorite bank ("fav3/recButton").
+inline PointL ControlCentre(const std::string& path)
+{
+    return ViewControlCentre("favoriteBankPanel/" + path);
 }
 
 inline bool NoSanitizerReport(const std::string& errorOutput)
@@ -166,6 +173,60 @@ struct EditorWindow
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
+
+// Starts the simulated controller with options on the JACK server that JACK_DEFAULT_SERVER
+// names and waits for its ports. They are looked for with the server's own tool: a MIDI
+// client of this process would stay on a server of the test's own, which ends before this
+// process does.
+inline ::testing::AssertionResult StartSimulatorOnPrivateServer(SimulatorProcess& simulator,
+                                                                const std::vector<std::string>& options)
+{
+    if (!simulator.Start(options))
+        return ::testing::AssertionFailure() << "cannot start " << SimulatorProcess::ExecutablePath();
+    if (!WaitUntil(
+            []
+            {
+                return RunChildProcess({"/bin/sh", "-c", "test \"$(jack_lsp | grep -c Vedidu)\" -ge 2"}, {},
+                                       5000)
+                           .exitStatus == 0;
+            },
+            20000, 50))
+        return ::testing::AssertionFailure() << "the simulator's ports did not appear";
+    return ::testing::AssertionSuccess();
+}
+
+// The integer stored under key (a plain key of the "WP" placement, "Left"), or -1.
+inline int StoredPlacement(const std::string& settings, const std::string& key)
+{
+    const std::size_t placement = settings.find("<key>WP</key>");
+    if (placement == std::string::npos)
+        return -1;
+    const std::string tag = "<key>" + key + "</key>";
+    const std::size_t at = settings.find(tag, placement);
+    if (at == std::string::npos)
+        return -1;
+    const std::size_t open = settings.find("<integer>", at);
+    if (open == std::string::npos)
+        return -1;
+    return std::atoi(settings.c_str() + open + 9);
+}
+
+// Moves window to (left, top) of the screen and waits until the X server has it there. With no
+// window manager the move reaches the program as the X server's own notice.
+inline bool MoveWindowTo(Display* display, Window window, int left, int top)
+{
+    XMoveWindow(display, window, left, top);
+    XSync(display, False);
+    return WaitUntil(
+        [&]
+        {
+            Window child = 0;
+            int x = 0, y = 0;
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            return x == left && y == top;
+        },
+        10000, 20);
+}
 
 // The presets the simulator was sent, in order, read from its log (one message a line in hex).
 inline std::vector<int> SentPresets(const std::string& log)

@@ -49,7 +49,10 @@ bool Answers(const std::string& name)
 
 } // namespace
 
-PrivateJackServer::PrivateJackServer() : m_name(MakeName()), m_environment("JACK_DEFAULT_SERVER", m_name.c_str()) {}
+PrivateJackServer::PrivateJackServer(bool synchronous)
+    : m_name(MakeName()), m_synchronous(synchronous), m_environment("JACK_DEFAULT_SERVER", m_name.c_str())
+{
+}
 
 PrivateJackServer::~PrivateJackServer()
 {
@@ -75,8 +78,10 @@ bool PrivateJackServer::Start()
 {
     if (m_pid > 0)
         return false;
-    std::vector<std::string> words = {"jackd", "--no-realtime", "--sync", "--timeout", "2000", "-n", m_name,
-                                      "-d", "dummy", "-r", "48000", "-p", "1024"};
+    std::vector<std::string> words = {"jackd", "--no-realtime"};
+    if (m_synchronous)
+        words.insert(words.end(), {"--sync", "--timeout", "2000"});
+    words.insert(words.end(), {"-n", m_name, "-d", "dummy", "-r", "48000", "-p", "1024"});
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());

@@ -3,6 +3,10 @@
 // start again under the same name. While it exists, JACK_DEFAULT_SERVER names it, so that
 // clients made meanwhile (the program's back end, a simulator started then) use it; the name
 // the environment held before comes back with the end of the object.
+//
+// Synchronous as the test script's server by default; an asynchronous one (as a desktop's is)
+// does not hold its other clients' cycles up for a client whose process ended without
+// closing it.
 #pragma once
 
 #include "tests/support/ScopedEnvironment.h"
@@ -17,7 +21,7 @@ namespace QK::TestSupport
 class PrivateJackServer
 {
 public:
-    PrivateJackServer();
+    explicit PrivateJackServer(bool synchronous = true);
     PrivateJackServer(const PrivateJackServer&) = delete;
     PrivateJackServer& operator=(const PrivateJackServer&) = delete;
     ~PrivateJackServer();
@@ -36,6 +40,7 @@ private:
     std::string LogPath() const;
 
     std::string m_name;
+    bool m_synchronous;
     ScopedEnvironment m_environment;
     pid_t m_pid = 0;
 };
