@@ -219,27 +219,41 @@ protected:
         m_controller.SetDumpByte7(byte7);
     }
 
-    // The controller unplugged and plugged in again: the manager closes and reopens its ports.
-    void Replug()
+    // The controller unplugged: the presence checker sees it go, and the manager closes its
+    // ports once the default centre is drained.
+    void Unplug()
     {
-        const RCPtr<LNotificationCenter> centre = GetDefaultNotificationCenter();
         m_manager->ResumeDeviceStatusChecker();
         m_backend->RemoveDevice(m_input);
         m_backend->RemoveDevice(m_output);
-        ASSERT_TRUE(WaitUntil(
-            [&]
-            {
-                centre->DispatchNotifications(false);
-                return !m_manager->AreMidiPortsOpen();
-            }));
+        ASSERT_TRUE(WaitUntilDispatched([&] { return !m_manager->AreMidiPortsOpen(); }));
+    }
+
+    // The controller plugged in again: the manager opens its ports.
+    void PlugIn()
+    {
+        m_manager->ResumeDeviceStatusChecker();
         m_input = m_backend->AddDevice(MidiDirection::Input, "Vedidu");
         m_output = m_backend->AddDevice(MidiDirection::Output, "Vedidu");
-        ASSERT_TRUE(WaitUntil(
+        ASSERT_TRUE(WaitUntilDispatched([&] { return m_manager->AreMidiPortsOpen(); }));
+    }
+
+    void Replug()
+    {
+        Unplug();
+        PlugIn();
+    }
+
+    // Drains the default centre until done says so.
+    template <class Done> bool WaitUntilDispatched(Done done)
+    {
+        const RCPtr<LNotificationCenter> centre = GetDefaultNotificationCenter();
+        return WaitUntil(
             [&]
             {
                 centre->DispatchNotifications(false);
-                return m_manager->AreMidiPortsOpen();
-            }));
+                return done();
+            });
     }
 
     // The model holds favorite n's pattern.
@@ -573,7 +587,7 @@ TEST_F(MidiManagerTest, AfterALostAnswerTheNextGetTakesItsOwn)
                                                     std::optional<std::uint8_t>(5)})
     {
         SCOPED_TRACE(Byte7Name(byte7));
-        Replug();
+        ASSERT_NO_FATAL_FAILURE(Replug());
         SetController(Mode::Normal, byte7);
         for (int favorite = 1; favorite <= 3; ++favorite)
             SetControllerPreset(favorite, Pattern(static_cast<std::uint8_t>(favorite)));
@@ -663,7 +677,7 @@ TEST_F(MidiManagerTest, AReplugForgetsOwedAnswersAndTheEcho)
     EXPECT_EQ(m_manager->GetPresetFromMidiDevice(1), -3);
     LoseTheHeldBackAnswer();
 
-    Replug();
+    ASSERT_NO_FATAL_FAILURE(Replug());
     SetController(Mode::Silent);
     SetControllerPreset(2, Pattern(2));
     // Its own answer, with a stray dump right behind it: with room left for the lost answer,
@@ -830,27 +844,12 @@ TEST_F(MidiManagerTest, AGetThatThrowsStillResumesTheCheckerAndEndsItsWait)
 
 TEST_F(MidiManagerTest, UnplugAndReplugCloseAndReopenThePorts)
 {
-    const RCPtr<LNotificationCenter> centre = GetDefaultNotificationCenter();
     ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
 
-    m_backend->RemoveDevice(m_input);
-    m_backend->RemoveDevice(m_output);
-    ASSERT_TRUE(WaitUntil(
-        [&]
-        {
-            centre->DispatchNotifications(false);
-            return !m_manager->AreMidiPortsOpen();
-        }));
+    ASSERT_NO_FATAL_FAILURE(Unplug());
     EXPECT_EQ(m_manager->GetPresetFromMidiDevice(0), -1);
 
-    m_input = m_backend->AddDevice(MidiDirection::Input, "Vedidu");
-    m_output = m_backend->AddDevice(MidiDirection::Output, "Vedidu");
-    ASSERT_TRUE(WaitUntil(
-        [&]
-        {
-            centre->DispatchNotifications(false);
-            return m_manager->AreMidiPortsOpen();
-        }));
+    ASSERT_NO_FATAL_FAILURE(PlugIn());
     const Preset favorite = Pattern(6);
     SetControllerPreset(2, favorite);
     EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);

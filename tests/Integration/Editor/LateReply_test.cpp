@@ -1,16 +1,16 @@
-// A controller that answers a get late, in the real program: the simulated controller on the
-// test script's JACK server holds its answer to the first get longer than the editor waits.
-// REC of favorite 2 fails; REC of favorite 3 clicked right after brings favorite 3 itself,
-// though favorite 2's dump comes first while it waits; and SEND of favorite 3 then stores
-// favorite 3's own values, leaving favorite 2 as it was. The same with a controller that
-// echoes the preset in a dump's byte 7 and with one that always puts 7F there.
+// A controller that answers a get late, or never, in the real program: the simulated
+// controller on the test script's JACK server holds its answer to the first get longer than
+// the editor waits, or loses it. REC of favorite 2 fails; REC of favorite 3 clicked right
+// after brings favorite 3 itself, though favorite 2's dump may come first while it waits; and
+// SEND of favorite 3 then stores favorite 3's own values, leaving favorite 2 as it was. The
+// same with a controller that echoes the preset in a dump's byte 7 and with one that always
+// puts 7F there.
 //
 // Then a slow controller, whose answers each come 1.6 s after their request, in order: REC of
 // favorite 1 fails, and whatever follows REC of favorite 2 clicked right after its box, the
 // screen never shows favorite 1.
 //
-// Then a controller that loses one answer: REC clicked again at once brings its own favorite.
-// And one that answers favorite 2 five seconds late, or stalls for five seconds and then
+// Then one that answers favorite 2 five seconds late, or stalls for five seconds and then
 // releases what it held, while REC of favorite 4 waits: favorite 4 comes, never favorite 2,
 // and SEND of favorite 4 stores favorite 4's own values.
 #include "tests/Integration/Editor/EndToEndFixture.h"
@@ -108,33 +108,48 @@ void PrintTo(const DumpByte7& kind, std::ostream* out)
     *out << kind.name;
 }
 
-class LateReplyTest : public EndToEndFixture, public ::testing::WithParamInterface<DumpByte7>
+// What befalls the controller's answer to the first get: held back and sent right before its
+// answer to the next get, or lost on the way.
+struct FirstAnswer
+{
+    const char* name;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const FirstAnswer& answer, std::ostream* out)
+{
+    *out << answer.name;
+}
+
+class LateReplyTest : public EndToEndFixture,
+                      public ::testing::WithParamInterface<std::tuple<DumpByte7, FirstAnswer>>
 {
 protected:
     void SetUpController(SimulatedController& controller) const override { controller.SetPreset(2, Favorite2()); }
     std::vector<std::string> SimulatorOptions() const override
     {
-        std::vector<std::string> options = {"--late", kLateMs};
-        options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+        const auto& [byte7, first] = GetParam();
+        std::vector<std::string> options = first.options;
+        options.insert(options.end(), byte7.options.begin(), byte7.options.end());
         return options;
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Controllers, LateReplyTest,
-                         ::testing::Values(DumpByte7{"ThePresetNumber", {}},
-                                           DumpByte7{"Always7F", {"--dump-byte7", "7F"}}),
-                         [](const ::testing::TestParamInfo<DumpByte7>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Controllers, LateReplyTest,
+    ::testing::Combine(::testing::Values(DumpByte7{"ThePresetNumber", {}}, DumpByte7{"Always7F", {"--dump-byte7", "7F"}}),
+                       ::testing::Values(FirstAnswer{"Late", {"--late", kLateMs}}, FirstAnswer{"Lost", {"--lose", "1"}})),
+    [](const ::testing::TestParamInfo<std::tuple<DumpByte7, FirstAnswer>>& info)
+    { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
-TEST_P(LateReplyTest, ALateDumpAnswersNoOtherGetAndASendAfterwardsStoresTheRightFavorite)
+TEST_P(LateReplyTest, ALateOrLostDumpAnswersNoOtherGetAndASendAfterwardsStoresTheRightFavorite)
 {
     const Preset favorite3 = Favorite3();
     const Bytes expected(favorite3.begin(), favorite3.end());
     Bytes modelBefore;
     Bytes modelAfterFirstGet;
     Bytes modelAfterSecondGet;
-    std::string firstBoxes;
     std::string secondBoxes;
-    std::string sendBoxes;
 
     EditorDriver driver;
     const int status = driver.Run(
@@ -144,37 +159,23 @@ TEST_P(LateReplyTest, ALateDumpAnswersNoOtherGetAndASendAfterwardsStoresTheRight
             ASSERT_TRUE(engine);
             modelBefore = ModelImage(*engine);
 
-            ASSERT_TRUE(d.Click("fav2/recButton"));
-            ASSERT_TRUE(d.WaitUntil([&] { return !d.Boxes().empty(); })) << "no box after the first REC";
-            firstBoxes = DescribeBoxes(d);
-            EXPECT_TRUE(HasBox(d, u"Retrieve Favorite Error",
-                               u"Error retrieving program from device.  Connect controller and try again.", 0))
-                << firstBoxes;
+            ASSERT_TRUE(ClickRec(d, 2)) << "no box after the first REC";
+            EXPECT_TRUE(ShowsRetrieveError(d)) << DescribeBoxes(d);
             modelAfterFirstGet = ModelImage(*engine);
-            d.ClearBoxes();
 
-            // At once, while the controller still holds favorite 2's dump.
-            ASSERT_TRUE(d.Click("fav3/recButton"));
-            ASSERT_TRUE(d.WaitUntil([&] { return !d.Boxes().empty(); })) << "no box after the second REC";
+            // At once, while the controller still holds favorite 2's dump, or after it lost it.
+            ASSERT_TRUE(ClickRec(d, 3)) << "no box after the second REC";
             secondBoxes = DescribeBoxes(d);
-            EXPECT_TRUE(HasBox(d, u"Retrieve Favorite", u"The favorite has been successfully retrieved.", 0))
-                << secondBoxes;
+            EXPECT_TRUE(ShowsRetrieved(d)) << secondBoxes;
             modelAfterSecondGet = ModelImage(*engine);
-            d.ClearBoxes();
 
-            ASSERT_TRUE(d.Click("fav3/sendButton"));
-            ASSERT_TRUE(d.WaitUntil([&] { return !d.Boxes().empty(); })) << "no box after SEND";
-            sendBoxes = DescribeBoxes(d);
-            EXPECT_TRUE(HasBox(d, u"Send Favorite Success", u"Favorite has been sent successfully to the device.", 0))
-                << sendBoxes;
-            // The simulator writes its state once it has taken the send.
-            d.WaitUntil([&] { return m_folder.ReadFile("simulator.log").find("F0 47 7F 50 64 01 0E 03") != std::string::npos; });
+            EXPECT_TRUE(ClickSend(d, m_folder, 3)) << DescribeBoxes(d);
         });
 
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(driver.WatchdogFired());
     EXPECT_EQ(modelAfterFirstGet, modelBefore) << "the failed get changed the model";
-    EXPECT_EQ(modelAfterSecondGet, expected) << "the second get did not bring favorite 3";
+    EXPECT_EQ(modelAfterSecondGet, expected) << "the second get did not bring favorite 3: " << secondBoxes;
     EXPECT_EQ(SimulatorPreset(3), favorite3) << "SEND stored other values in favorite 3";
     EXPECT_EQ(SimulatorPreset(2), Favorite2());
 }
@@ -241,24 +242,13 @@ TEST_P(SlowControllerTest, TheScreenNeverShowsTheFavoriteOfAGetThatTimedOut)
             ASSERT_TRUE(engine);
             modelBefore = ModelImage(*engine);
 
-            ASSERT_TRUE(d.Click("fav1/recButton"));
-            ASSERT_TRUE(d.WaitUntil([&] { return !d.Boxes().empty(); })) << "no box after the first REC";
-            EXPECT_TRUE(HasBox(d, u"Retrieve Favorite Error",
-                               u"Error retrieving program from device.  Connect controller and try again.", 0))
-                << DescribeBoxes(d);
-            d.ClearBoxes();
+            ASSERT_TRUE(ClickRec(d, 1)) << "no box after the first REC";
+            EXPECT_TRUE(ShowsRetrieveError(d)) << DescribeBoxes(d);
 
             // Right after the box, while favorite 1's answer is still on its way.
-            ASSERT_TRUE(d.Click("fav2/recButton"));
-            ASSERT_TRUE(d.WaitUntil([&] { return !d.Boxes().empty(); })) << "no box after the second REC";
+            ASSERT_TRUE(ClickRec(d, 2)) << "no box after the second REC";
             secondBoxes = DescribeBoxes(d);
-            if (timing.secondGetAnswered)
-                EXPECT_TRUE(HasBox(d, u"Retrieve Favorite", u"The favorite has been successfully retrieved.", 0))
-                    << secondBoxes;
-            else
-                EXPECT_TRUE(HasBox(d, u"Retrieve Favorite Error",
-                                   u"Error retrieving program from device.  Connect controller and try again.", 0))
-                    << secondBoxes;
+            EXPECT_TRUE(timing.secondGetAnswered ? ShowsRetrieved(d) : ShowsRetrieveError(d)) << secondBoxes;
             modelAfterSecondGet = ModelImage(*engine);
             d.ClearBoxes();
 
@@ -279,52 +269,6 @@ TEST_P(SlowControllerTest, TheScreenNeverShowsTheFavoriteOfAGetThatTimedOut)
     const Bytes expected = timing.secondGetAnswered ? Bytes(favorite2.begin(), favorite2.end()) : modelBefore;
     EXPECT_EQ(modelAfterSecondGet, expected) << secondBoxes;
     EXPECT_EQ(modelLater, expected);
-}
-
-class LostAnswerTest : public EndToEndFixture, public ::testing::WithParamInterface<DumpByte7>
-{
-protected:
-    void SetUpController(SimulatedController& controller) const override { controller.SetPreset(2, Favorite2()); }
-    std::vector<std::string> SimulatorOptions() const override
-    {
-        std::vector<std::string> options = {"--lose", "1"};
-        options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
-        return options;
-    }
-};
-
-INSTANTIATE_TEST_SUITE_P(Controllers, LostAnswerTest,
-                         ::testing::Values(DumpByte7{"ThePresetNumber", {}},
-                                           DumpByte7{"Always7F", {"--dump-byte7", "7F"}}),
-                         [](const ::testing::TestParamInfo<DumpByte7>& info) { return info.param.name; });
-
-TEST_P(LostAnswerTest, RecClickedAgainAtOnceBringsItsFavoriteAndSendStoresIt)
-{
-    const Preset favorite3 = Favorite3();
-    Bytes modelAfterRetry;
-    std::string boxes;
-
-    EditorDriver driver;
-    const int status = driver.Run(
-        [&](EditorDriver& d)
-        {
-            const RCPtr<LRootModuleEngine> engine = d.Engine();
-            ASSERT_TRUE(engine);
-            ASSERT_TRUE(ClickRec(d, 2)) << "no box after the first REC";
-            EXPECT_TRUE(ShowsRetrieveError(d)) << DescribeBoxes(d);
-
-            ASSERT_TRUE(ClickRec(d, 3)) << "no box after the second REC";
-            boxes = DescribeBoxes(d);
-            EXPECT_TRUE(ShowsRetrieved(d)) << boxes;
-            modelAfterRetry = ModelImage(*engine);
-            EXPECT_TRUE(ClickSend(d, m_folder, 3)) << DescribeBoxes(d);
-        });
-
-    EXPECT_EQ(status, 0);
-    EXPECT_FALSE(driver.WatchdogFired());
-    EXPECT_EQ(modelAfterRetry, Bytes(favorite3.begin(), favorite3.end())) << boxes;
-    EXPECT_EQ(SimulatorPreset(3), favorite3) << "SEND stored other values in favorite 3";
-    EXPECT_EQ(SimulatorPreset(2), Favorite2());
 }
 
 // How favorite 2's answer comes: 5 s after its request, or held with everything after it in
