@@ -536,6 +536,11 @@ const char* NameOf(NextGets next)
     return "?";
 }
 
+void PrintTo(NextGets next, std::ostream* out)
+{
+    *out << NameOf(next);
+}
+
 class MidiManagerAnswerFaultTableTest
     : public MidiManagerIntegrationTest,
       public ::testing::WithParamInterface<std::tuple<DumpByte7, AnswerFault, NextGets>>
