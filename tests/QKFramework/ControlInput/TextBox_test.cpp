@@ -1,6 +1,7 @@
 // The text box through a real root window: the key table, caret and selection, word
-// boundaries, the maximum length and the filter, clipboard edits on a fake clipboard,
-// validation and its focus veto, the caret's blinking and scrolling, the looks, the cue text.
+// boundaries, the maximum length and the filter, clipboard edits on a fake clipboard, the
+// context menu's Paste against Ctrl+V through the application's clipboard, validation and
+// its focus veto, the caret's blinking and scrolling, the looks, the cue text.
 // Text is measured by the fake measurement renderer at 7 pixels a character.
 #include "QKFramework/Controls/TextBox.h"
 
@@ -1149,6 +1150,10 @@ TEST_P(TextBoxPasteTest, PasteInTheMenuIsOfferedExactlyWhenCtrlVPastes)
     EXPECT_EQ(offered, pasted) << "the menu and Ctrl+V disagree; after Ctrl+V: " << after;
     EXPECT_EQ(pasted, row.pasted != nullptr);
     EXPECT_EQ(after, Narrow(WString(row.pasted ? row.pasted : u"abc")));
+    if (row.focusHeldElsewhere)
+    {
+        EXPECT_NE(Narrow(harness.Find("holder")->GetText()), "12") << "Ctrl+V went to the box with the focus";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TextBoxPasteTest, ::testing::ValuesIn(kPasteRows),
