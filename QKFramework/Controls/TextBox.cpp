@@ -364,27 +364,36 @@ template <class Accepts> std::u16string Filtered(const WString& text, Accepts ac
 
 } // namespace
 
+bool LTextBox::PastableText(std::u16string& text) const
+{
+    if (m_readOnly || !IsEnabled(true))
+        return false;
+    text = Filtered(LControlClipboard::GetText(), [this](char16_t c) { return Accepts(c); });
+    if (text.empty())
+        return false;
+    // The selection makes room.
+    const auto added = static_cast<std::int32_t>(text.size());
+    return m_maxLength <= 0 || Length() - m_selectionLength + added <= m_maxLength;
+}
+
 QKRESULT LTextBox::Paste()
 {
-    if (m_readOnly)
-        return QK_E_FAIL;
-    const std::u16string text = Filtered(LControlClipboard::GetText(), [this](char16_t c) { return Accepts(c); });
-    if (text.empty())
+    std::u16string text;
+    if (!PastableText(text))
         return QK_E_FAIL;
     if (m_selectionLength > 0)
         return ReplaceSelection(text);
-    const auto added = static_cast<std::int32_t>(text.size());
-    if (m_maxLength > 0 && added + Length() > m_maxLength)
-        return QK_E_FAIL;
     std::u16string whole = Text();
     const std::int32_t caret = std::min(m_caret, Length());
     whole.insert(static_cast<std::size_t>(caret), text);
-    ApplyEdit(whole, caret + added);
+    ApplyEdit(whole, caret + static_cast<std::int32_t>(text.size()));
     return QK_OK;
 }
 
 bool LTextBox::HandleClipboardData(std::int32_t kind)
 {
+    if (!IsEnabled(true))
+        return false;
     switch (kind)
     {
     case IClipboard::kCopy:
@@ -394,13 +403,8 @@ bool LTextBox::HandleClipboardData(std::int32_t kind)
         return m_selectionLength > 0 && !m_readOnly;
     default:
     {
-        if (m_readOnly)
-            return false;
-        const auto added = static_cast<std::int32_t>(
-            Filtered(LControlClipboard::GetText(), [this](char16_t c) { return Accepts(c); }).size());
-        if (added == 0)
-            return false;
-        return m_maxLength <= 0 || m_maxLength >= added + Length() - m_selectionLength;
+        std::u16string text;
+        return PastableText(text);
     }
     }
 }
@@ -408,6 +412,8 @@ bool LTextBox::HandleClipboardData(std::int32_t kind)
 QKRESULT LTextBox::PerformEdit(std::int32_t kind)
 {
     const RCPtr<LControl> self(this);
+    if (!IsEnabled(true))
+        return QK_E_FAIL;
     switch (kind)
     {
     case IClipboard::kDelete:
@@ -453,10 +459,19 @@ std::int32_t LTextBox::IsCommandEnabled(const LMenuDescriptor*, std::uint32_t, c
     for (const auto& edit : kEdits)
         if (nid.IsEqual(edit.nid))
         {
-            state.Enabled = LControlClipboard::CanPerformEdit(edit.kind);
+            state.Enabled = IsEditTarget() && LControlClipboard::CanPerformEdit(edit.kind);
             return 0;
         }
     return 1;
+}
+
+bool LTextBox::IsEditTarget()
+{
+    // The chosen item goes where Ctrl+V goes, to the focus control's command target; another
+    // control may keep the focus while this menu is open (one whose text was refused).
+    IRootWindow* root = GetRootWindowLink();
+    LControl* focus = root ? root->GetFocusedControl() : nullptr;
+    return focus && focus->GetCommandTarget().Get() == this;
 }
 
 QKRESULT LTextBox::RegisterNotifications()

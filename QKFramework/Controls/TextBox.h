@@ -14,9 +14,11 @@
 // Clipboard edits (kinds 0 delete, 1 cut, 2 copy, 3 paste) go through the application's
 // clipboard (LControlClipboard). A paste drops the characters typing would drop (controls,
 // Tab, line breaks and whatever the filter refuses); a read-only box refuses delete, cut and
-// paste as it refuses typing. Once the framework's string table is loaded, the box's context
-// menu offers cut, copy, paste and delete ("EDIT_CUT", "EDIT_COPY", "EDIT_PASTE",
-// "EDIT_DELETE"), each enabled while the clipboard edit can be done.
+// paste as it refuses typing, and a disabled box takes no clipboard edit at all. A paste
+// puts in all of its text or nothing: it is refused when the maximum length leaves no room
+// for all of it. Once the framework's string table is loaded, the box's context menu offers
+// cut, copy, paste and delete ("EDIT_CUT", "EDIT_COPY", "EDIT_PASTE", "EDIT_DELETE"), each
+// enabled exactly when its edit (and its hot key, Ctrl+V for paste) would do something.
 //
 // Looks: 0 normal, 1 hover, 2 empty with cue text (look 9 drawn over it), 3 focused,
 // 4 focused with hover, 6 disabled, 10 and 11 the selection highlight (without and with
@@ -66,8 +68,9 @@ public:
 
     QKRESULT SetText(const WString& text) override { return SetText(text, true); }
     bool IsCommandTarget() const override { return true; }
-    // Whether the edit kind can be done now: 0, 1 and 2 need a selection and 0, 1 and 3 a
-    // box that is not read-only; 3 needs text to paste that fits within the maximum length.
+    // Whether the edit kind can be done now: all need an enabled box, 0, 1 and 2 a selection
+    // and 0, 1 and 3 a box that is not read-only; 3 needs text to paste that fits within the
+    // maximum length.
     bool HandleClipboardData(std::int32_t kind) override;
     // 0 done; 0x80004005 when there is nothing to do, and for any other kind.
     QKRESULT PerformEdit(std::int32_t kind) override;
@@ -85,8 +88,9 @@ public:
     // Validates; the focus may leave only when the text is valid.
     bool IsUITarget() const override;
     // For the edit requests ("NID_EDIT_COPY_REQ", "NID_EDIT_CUT_REQ", "NID_EDIT_DELETE_REQ",
-    // "NID_EDIT_PASTE_REQ") writes whether the clipboard edit can be done now into the
-    // record's enabled flag and answers 0; 1 for any other notification.
+    // "NID_EDIT_PASTE_REQ") writes whether the clipboard edit can be done now on this box (the
+    // focus is here, as for the hot keys) into the record's enabled flag and answers 0; 1 for
+    // any other notification.
     std::int32_t IsCommandEnabled(const LMenuDescriptor* menu, std::uint32_t index, const WString& nid,
                                   LMenuItemState& state) override;
     // Builds the edit menu once the framework's string table is there.
@@ -154,6 +158,11 @@ private:
     void TypeCharacter(char16_t c);
     void DeleteRange(std::int32_t start, std::int32_t count);
     QKRESULT ReplaceSelection(const std::u16string& text);
+    // Whether the edit requests of this box's menu reach this box.
+    bool IsEditTarget();
+    // The one rule of a paste, for Ctrl+V, the context menu's Paste and its enabled state
+    // alike: the text a paste would put in, or false when it would put in nothing.
+    bool PastableText(std::u16string& text) const;
     QKRESULT Paste();
     // Clears without touching the anchor rule of the caret; true when something was selected.
     bool ClearSelection();

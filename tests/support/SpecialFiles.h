@@ -1,5 +1,6 @@
 // Things at a path that are no regular file, for tests of code that must refuse them without
-// waiting: named pipes without a writer, a bound Unix socket, and PipeWaitGuard.
+// waiting: named pipes without a writer, a bound Unix socket, a terminal (Pseudoterminal),
+// OpenWatch, which tells whether anything opened a file, and PipeWaitGuard.
 //
 // Opening a pipe for reading waits until a writer comes. Should the code under test still
 // run when a PipeWaitGuard's (generous) limit has passed, the guard opens those of its paths
@@ -15,12 +16,14 @@
 #include "QKFramework/Platform/Core/FileDescriptor.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -59,6 +62,61 @@ public:
 private:
     UniqueDescriptor m_socket;
     bool m_bound = false;
+};
+
+// A pseudoterminal for as long as this lives: its terminal side's path is a character device
+// whose opening could make it the opener's controlling terminal.
+class Pseudoterminal
+{
+public:
+    Pseudoterminal() : m_controller(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (m_controller && ::grantpt(m_controller.Get()) == 0 && ::unlockpt(m_controller.Get()) == 0)
+            if (const char* name = ::ptsname(m_controller.Get()))
+                m_path = name;
+    }
+
+    // Empty when none could be made.
+    const std::string& Path() const noexcept { return m_path; }
+
+private:
+    UniqueDescriptor m_controller;
+    std::string m_path;
+};
+
+// Counts the openings of the file at path (links followed), by anyone, from its making on.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const std::string& path) : m_inotify(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        m_watching = m_inotify && ::inotify_add_watch(m_inotify.Get(), path.c_str(), IN_OPEN) >= 0;
+    }
+
+    bool IsWatching() const noexcept { return m_watching; }
+    // The openings since the last call. The system notes an opening before the open returns.
+    int Openings()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;)
+        {
+            const ssize_t size = ::read(m_inotify.Get(), buffer, sizeof buffer);
+            if (size <= 0)
+                return count;
+            for (ssize_t offset = 0; offset < size;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                if (event->mask & IN_OPEN)
+                    ++count;
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    UniqueDescriptor m_inotify;
+    bool m_watching = false;
 };
 
 class PipeWaitGuard

@@ -7,7 +7,8 @@
 // Only regular files are opened by path. What lies at a path the user's environment names
 // may be a named pipe (opening it waits for a writer that may never come), a device (whose
 // bytes never end, or that must never be written into) or a socket: such a path is refused
-// at once, as a file that cannot be read.
+// at once, as a file that cannot be read. Such a path is never opened, not even for a moment:
+// opening a device can act on it (a serial line raises its control signals).
 #pragma once
 
 #include "QKFramework/Platform/Core/UniqueHandle.h"
@@ -40,8 +41,10 @@ struct DescriptorOpenOptions
 };
 
 // The descriptor of the regular file at path (links followed), in blocking mode; -1 when it
-// cannot be opened. Nothing at path is waited for: a folder is refused with EISDIR, anything
-// else that is not a regular file with EINVAL (a socket: ENXIO), with create too.
+// cannot be opened. Nothing at path is waited for or opened unless it is a regular file: a
+// folder is refused with EISDIR, anything else that is not a regular file with EINVAL (a
+// socket: ENXIO), with create too. What was opened is checked again, against a file swapped
+// in after the look; that open neither waits nor takes a terminal.
 int OpenDescriptor(const char* path, const DescriptorOpenOptions& options) noexcept;
 
 // The whole contents of the regular file at path (opened as OpenDescriptor does); false when

@@ -17,10 +17,37 @@ bool CloseDescriptor(int descriptor) noexcept
     return ::close(descriptor) == 0 || errno == EINTR;
 }
 
+namespace
+{
+
+// The refusal of a file that is no regular file, in errno.
+int RefusalOf(mode_t mode) noexcept
+{
+    if (S_ISDIR(mode))
+        return EISDIR;
+    // What opening a socket's path answers.
+    if (S_ISSOCK(mode))
+        return ENXIO;
+    return EINVAL;
+}
+
+} // namespace
+
 int OpenDescriptor(const char* path, const DescriptorOpenOptions& options) noexcept
 {
-    // Without O_NONBLOCK a named pipe's open waits for its other end; O_NOCTTY keeps a
-    // terminal at the path from becoming the program's own.
+    // The kind is looked at before anything is opened: opening a device can act on it (a
+    // serial line raises its control signals), and a pipe's opening is seen by its writer. An
+    // exclusive creation opens nothing that exists, whatever it is. Where the look fails, the
+    // open fails for the same reason.
+    struct stat status;
+    if (!(options.create && options.exclusive) && ::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        errno = RefusalOf(status.st_mode);
+        return -1;
+    }
+    // The path may name something else by the time it is opened. Without O_NONBLOCK a named
+    // pipe put there meanwhile would keep the open waiting for its other end; O_NOCTTY keeps a
+    // terminal from becoming the program's own.
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.write ? O_RDWR : O_RDONLY);
     if (options.create)
         flags |= O_CREAT | (options.exclusive ? O_EXCL : 0);
@@ -30,14 +57,13 @@ int OpenDescriptor(const char* path, const DescriptorOpenOptions& options) noexc
     while (!descriptor && errno == EINTR);
     if (!descriptor)
         return -1;
-    // The type is asked of what was opened, not of the path, which may have changed since.
-    struct stat status;
+    // Something else may have been put at the path since the look: what was opened decides.
     if (::fstat(descriptor.Get(), &status) != 0)
         return -1;
     if (!S_ISREG(status.st_mode))
     {
         descriptor.Reset();
-        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        errno = RefusalOf(status.st_mode);
         return -1;
     }
     const int statusFlags = ::fcntl(descriptor.Get(), F_GETFL);

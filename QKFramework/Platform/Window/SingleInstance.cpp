@@ -105,6 +105,15 @@ std::string Reason(const char* what, const std::string& path, int error)
     return std::string(what) + " " + path + ": " + std::strerror(error);
 }
 
+std::string NoFolderProblem(const std::string& folderName)
+{
+    std::string problem = "no private runtime folder: $XDG_RUNTIME_DIR";
+    if (!folderName.empty())
+        problem += ", " + folderName + "-runtime in the cache folder and " + folderName + "-" +
+                   std::to_string(::getuid()) + " in the temporary folder";
+    return problem + " missing, not the user's own or open to others";
+}
+
 // A socket listening at address (socketPath's name); empty, with error set, when none can be
 // made.
 UniqueDescriptor ListenAt(const std::string& socketPath, const sockaddr_un& address, int& error)
@@ -213,11 +222,7 @@ SingleInstance::Role SingleInstance::Claim(const std::string& commandLine)
     m_folder = GetRuntimeFolder(m_folderName);
     if (m_folder.empty())
     {
-        m_problem = "no private runtime folder: $XDG_RUNTIME_DIR";
-        if (!m_folderName.empty())
-            m_problem += ", " + m_folderName + "-runtime in the cache folder and " + m_folderName + "-" +
-                         std::to_string(::getuid()) + " in the temporary folder";
-        m_problem += " missing, not the user's own or open to others";
+        m_problem = NoFolderProblem(m_folderName);
         return Role::Alone;
     }
     const std::string socketPath = GetSocketPath();
@@ -293,18 +298,33 @@ void SingleInstance::CheckRuntimeFiles()
     // cleaner is made again there, a runtime folder gone or back leads elsewhere.
     const std::string folder = GetRuntimeFolder(m_folderName);
     if (folder.empty())
+    {
+        m_problem = NoFolderProblem(m_folderName);
         return;
+    }
     if ((folder != m_folder || !Holds(GetSocketPath() + ".lock", m_lockFile)) && !TakeLockAgain(folder))
         return;
     if (m_listener && Holds(GetSocketPath(), m_socketFile))
+    {
+        m_problem.clear();
         return;
+    }
     SocketAddress address;
     if (!address.Set(m_folder, m_name))
+    {
+        m_problem = Reason("no socket can be named", GetSocketPath(), errno);
         return;
+    }
     int error = 0;
     UniqueDescriptor listener = ListenAt(GetSocketPath(), address.Get(), error);
-    if (listener)
-        InstallListener(std::move(listener));
+    if (!listener)
+    {
+        // Tried again at the next check; until then later starts cannot reach this process.
+        m_problem = Reason("cannot listen on", GetSocketPath(), error);
+        return;
+    }
+    InstallListener(std::move(listener));
+    m_problem.clear();
 }
 
 bool SingleInstance::TakeLockAgain(const std::string& folder)
@@ -313,7 +333,10 @@ bool SingleInstance::TakeLockAgain(const std::string& folder)
     UniqueDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     struct stat status;
     if (!lock || ::fstat(lock.Get(), &status) != 0)
+    {
+        m_problem = Reason("cannot open", lockPath, errno);
         return false;
+    }
     const FileIdentity identity{status.st_dev, status.st_ino};
     // The file this process holds after all (a look that failed for a moment): a second lock
     // on it would fail against this process's own.
@@ -322,7 +345,13 @@ bool SingleInstance::TakeLockAgain(const std::string& folder)
     if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
     {
         if (errno == EWOULDBLOCK)
+        {
+            // Later starts find the instance that holds it now.
             StepDown();
+            m_problem.clear();
+        }
+        else
+            m_problem = Reason("cannot lock", lockPath, errno);
         return false;
     }
     if (folder != m_folder)

@@ -17,8 +17,9 @@
 //    caller ends with status 0.
 //  - Alone: no safe folder, or the holder of the lock cannot be reached (it may still be
 //    starting): the process runs as a full instance without the lock.
-// Whenever later starts cannot reach this process (Alone, or First without its socket),
-// GetProblem says why, for the caller to tell the user.
+// Whenever later starts cannot reach this process (Alone, or First without its socket, also
+// when a check could not make its files again), GetProblem says why, for the caller to tell
+// the user; a later check that makes them clears it.
 //
 // The runtime folder is $XDG_RUNTIME_DIR; without one, "<folder name>-runtime" in the user's
 // cache folder ($XDG_CACHE_HOME, by default ~/.cache), where nobody else can make it first;
@@ -92,6 +93,7 @@ public:
     bool ProcessIdle();
     // Makes the lock and the socket again where their names no longer hold the files this
     // process made (a few stat calls when nothing changed). Nothing for a Second or an Alone.
+    // What cannot be made again is tried again at the next check, and GetProblem says why.
     void CheckRuntimeFiles();
 
     // The folder the lock and socket live in; empty when no safe one exists.

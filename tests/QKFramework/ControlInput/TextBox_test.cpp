@@ -1,6 +1,7 @@
 // The text box through a real root window: the key table, caret and selection, word
-// boundaries, the maximum length and the filter, clipboard edits on a fake clipboard,
-// validation and its focus veto, the caret's blinking and scrolling, the looks, the cue text.
+// boundaries, the maximum length and the filter, clipboard edits on a fake clipboard, the
+// context menu's Paste against Ctrl+V through the application's clipboard, validation and
+// its focus veto, the caret's blinking and scrolling, the looks, the cue text.
 // Text is measured by the fake measurement renderer at 7 pixels a character.
 #include "QKFramework/Controls/TextBox.h"
 
@@ -9,17 +10,23 @@
 #include "QKFramework/ControlBase/MenuItemUpdater.h"
 #include "QKFramework/Notification/Notification.h"
 #include "QKFramework/Notification/NotificationCenterManager.h"
+#include "QKFramework/ObjectBase/Wrapper.h"
 #include "QKFramework/Renderer/Gdi/GDIRenderContextInfo.h"
+#include "QKFramework/System/ClipBoard.h"
+#include "QKFramework/System/SystemClipboard.h"
 
 #include "tests/support/Controls/FakeClipboard.h"
 #include "tests/support/UI/ControlTestTools.h"
 #include "tests/support/UI/EventScript.h"
+#include "tests/support/UI/MenuFixtures.h"
 #include "tests/support/UI/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -862,6 +869,7 @@ TEST(TextBoxContextMenu, TheFourEditItemsEnabledByWhatTheClipboardCanDo)
     auto& box = dynamic_cast<LTextBox&>(*harness.Find("box"));
     FakeClipboard clipboard;
     clipboard.focus = &box;
+    box.SetFocus(true);
 
     const ConstRCPtr<LMenuDescriptor> menu = box.GetContextMenu();
     ASSERT_TRUE(menu);
@@ -911,6 +919,252 @@ TEST(TextBoxContextMenu, TheFourEditItemsEnabledByWhatTheClipboardCanDo)
     harness.Root()->SetRootControl(RCPtr<LControl>());
     LNotificationCenterManager::ReleaseInstance();
 }
+
+// Paste in the context menu against Ctrl+V, on the same box in the same state, through the
+// application's clipboard over a desktop clipboard that another program may fill: a right
+// click opens the menu, the hot key posts the paste request that the clipboard runs in the
+// next idle pass.
+const std::string kPasteTree = std::string(R"(<Skin Name="s">
+  <SubControl Class="Test.Probe" Name="top" XSizeAbs="400" YSizeAbs="300" TabStop="-1"><Skin Name="k0" LookList="plain"/>
+    <SubControl Class="Framework.TextBox" Name="box" XPositionAbs="10" YPositionAbs="10" XSizeAbs="100" YSizeAbs="20" TabStop="1"><Skin Name="k1" LookList="box"/></SubControl>
+    <SubControl Class="Framework.TextBox" Name="holder" XPositionAbs="10" YPositionAbs="40" XSizeAbs="100" YSizeAbs="20" TabStop="2"><Skin Name="k2" LookList="box"/></SubControl>
+  </SubControl>
+  )") + TestSupport::PopupMenuXml("contextMenu") + R"(
+</Skin>)";
+
+std::string PasteLooks()
+{
+    std::string looks = Looks();
+    std::string lists = R"(<LookList Name="menu" NumLooks="4">)";
+    for (int i = 0; i < 4; ++i)
+        lists += "<Look Name=\"plain\" Index=\"" + std::to_string(i) + "\"/>";
+    lists += R"(</LookList><LookList Name="rows" NumLooks="14">)";
+    for (int i = 0; i < 14; ++i)
+        lists += "<Look Name=\"plain\" Index=\"" + std::to_string(i) + "\"/>";
+    lists += "</LookList>";
+    looks.insert(looks.rfind("</LookLists>"), lists);
+    return looks;
+}
+
+// The desktop's clipboard: text, nothing, another program's object that is no text, or one
+// of this program's own that only it can read.
+class DesktopClipboard final : public ISystemClipboard
+{
+public:
+    std::uint32_t GetSequenceNumber() override { return sequence; }
+    bool HasText() override { return hasText; }
+    bool HasPrivateObject() override { return privateObject; }
+    bool GetText(WString& out) override
+    {
+        out = text;
+        return true;
+    }
+    QKRESULT SetText(const WString& value) override
+    {
+        Change(true, value.GetString(), false);
+        return QK_OK;
+    }
+    QKRESULT SetPrivateObject() override
+    {
+        Change(false, u"", true);
+        return QK_OK;
+    }
+    void Change(bool isText, const char16_t* value, bool ours)
+    {
+        ++sequence;
+        hasText = isText;
+        text = WString(value);
+        privateObject = ours;
+    }
+
+    std::uint32_t sequence = 1;
+    bool hasText = false;
+    bool privateObject = false;
+    WString text;
+};
+
+enum class Held
+{
+    Nothing,
+    Text,
+    OtherObject,
+    OwnObject,
+};
+
+struct PasteRow
+{
+    const char* what;
+    Held held;
+    const char16_t* clipboard;
+    std::int32_t selectionStart, selectionLength;
+    std::int32_t maxLength;
+    const char16_t* allowed; // the filter's allowed characters; empty for none
+    bool readOnly, disabled;
+    // Another box keeps the focus: its text is refused, so the focus cannot leave it.
+    bool focusHeldElsewhere;
+    const char16_t* pasted; // the box's text after Ctrl+V; null when nothing is pasted
+};
+
+void PrintTo(const PasteRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+const PasteRow kPasteRows[] = {
+    {"an empty clipboard", Held::Nothing, u"", 0, 0, 0, u"", false, false, false, nullptr},
+    {"text, nothing selected", Held::Text, u"xy", 0, 0, 0, u"", false, false, false, u"abcxy"},
+    {"text over a selection", Held::Text, u"xy", 1, 1, 0, u"", false, false, false, u"axyc"},
+    {"another program's object that is no text", Held::OtherObject, u"", 0, 0, 0, u"", false, false, false, nullptr},
+    {"an object of this program that is no text", Held::OwnObject, u"", 1, 1, 0, u"", false, false, false, nullptr},
+    {"text the filter refuses entirely", Held::Text, u"xy", 0, 0, 0, u"abc", false, false, false, nullptr},
+    {"text the filter lets partly through", Held::Text, u"xay", 0, 0, 0, u"abc", false, false, false, u"abca"},
+    {"only line breaks and tabs", Held::Text, u"\r\n\t", 0, 0, 0, u"", false, false, false, nullptr},
+    {"text that fits the maximum length exactly", Held::Text, u"xy", 0, 0, 5, u"", false, false, false, u"abcxy"},
+    {"text longer than the room left", Held::Text, u"xyz", 0, 0, 5, u"", false, false, false, nullptr},
+    {"a full box", Held::Text, u"x", 0, 0, 3, u"", false, false, false, nullptr},
+    {"a full box with a selection that makes room", Held::Text, u"xy", 0, 2, 3, u"", false, false, false, u"xyc"},
+    {"a read-only box", Held::Text, u"xy", 0, 0, 0, u"", true, false, false, nullptr},
+    {"a read-only box with a selection", Held::Text, u"xy", 1, 1, 0, u"", true, false, false, nullptr},
+    {"a disabled box", Held::Text, u"xy", 0, 0, 0, u"", false, true, false, nullptr},
+    {"the focus held by another box that could paste", Held::Text, u"xy", 0, 0, 0, u"", false, false, true, nullptr},
+};
+
+class TextBoxPasteTest : public ::testing::TestWithParam<PasteRow>
+{
+protected:
+    TextBoxPasteTest() : harness(kPasteTree, kEditStrings, PasteLooks()) {}
+    void SetUp() override
+    {
+        RegisterMenuClasses(harness.Factory());
+        ASSERT_TRUE(harness.SetRoot(u"top"));
+        harness.App().activeRootWindow = harness.Root().Get();
+        ASSERT_EQ(clipboard->Initialize(), QK_OK);
+        LControlClipboard::SetClipboard(clipboard.Get());
+        // The hot key posts the request to the default centre, as the application's does
+        // (the test application answers no hot key of its own, the window's are asked first).
+        const RCPtr<LNotificationReceiver> posting = GetDefaultNotificationCenter()->GetPostingReceiver();
+        ASSERT_EQ(harness.Root()->GetWindowHotKeys()->AddBinding(KeyCode::Parse(WString(u"Ctrl+VKEY_V")),
+                                                                 WString(u"NID_EDIT_PASTE_REQ"), posting),
+                  QK_OK);
+    }
+    void TearDown() override
+    {
+        if (refusal)
+            refusal->UnsubscribeAll();
+        LControlClipboard::SetClipboard(nullptr);
+        harness.App().activeRootWindow = nullptr;
+        harness.Root()->SetRootControl(RCPtr<LControl>());
+        LNotificationCenterManager::ReleaseInstance();
+    }
+
+    LTextBox& Box() { return dynamic_cast<LTextBox&>(*harness.Find("box")); }
+    // The box holds "abc", focused, in the row's state, and the clipboard the row's object.
+    void Prepare(const PasteRow& row)
+    {
+        LTextBox& box = Box();
+        box.SetEnabled(true);
+        box.SetFocus(true);
+        box.SetText(WString(u"abc"));
+        box.SetMaxLength(row.maxLength);
+        box.AllowedCharacters(WString(row.allowed));
+        box.AllowedCharactersMode(true);
+        box.SetReadOnly(row.readOnly);
+        if (row.selectionLength > 0)
+            box.SetSelection(row.selectionStart, row.selectionStart + row.selectionLength - 1);
+        else
+            box.MoveCaret(3, true);
+        switch (row.held)
+        {
+        case Held::Nothing:
+            system.Change(false, u"", false);
+            break;
+        case Held::Text:
+            system.Change(true, row.clipboard, false);
+            break;
+        case Held::OtherObject:
+            system.Change(false, u"", false);
+            break;
+        case Held::OwnObject:
+            ASSERT_EQ(clipboard->SetText(ConstRCPtr<LRefCountedObject>(new LHolder<int>())), QK_OK);
+            break;
+        }
+        if (row.disabled)
+            box.SetEnabled(false);
+        if (row.focusHeldElsewhere && !refusal)
+        {
+            LTextBox& holder = dynamic_cast<LTextBox&>(*harness.Find("holder"));
+            holder.SetFocus(true);
+            holder.SetText(WString(u"12"));
+            refusal = Recorder::Create("holder", log);
+            refusal->actOnce = false;
+            refusal->action = [](Recorder&, const ConstRCPtr<LNotificationDistributor>&,
+                                 const ConstRCPtr<LNotification>& notification)
+            {
+                const auto* argument = notification->GetArgument().Get();
+                if (auto* params = dynamic_cast<LTextValidationParams*>(const_cast<LRefCountedObject*>(argument)))
+                    params->Valid = false;
+            };
+            refusal->Subscribe(ConstRCPtr<LNotificationDistributor>(&holder), u"NID_TEXTBOX_VALIDATING");
+        }
+    }
+    // Whether the context menu a right click opens on the box offers Paste; false when it
+    // opens none.
+    bool MenuOffersPaste()
+    {
+        script.Move({50, 20}).Press(LMouseButtonParam::kRight, {50, 20}).Release(LMouseButtonParam::kRight, {50, 20});
+        const RCPtr<LPopupMenu> popup(dynamic_cast<LPopupMenu*>(Box().FindChild(WString(u"contextMenu")).Get()));
+        if (!popup || !popup->IsVisible(false))
+            return false;
+        const ConstRCPtr<LMenuDescriptor> menu = popup->GetMenuDescriptor();
+        const LMenuItemDescriptor* paste = menu ? menu->GetItem(2) : nullptr;
+        EXPECT_TRUE(paste && Narrow(paste->NotificationId) == "NID_EDIT_PASTE_REQ");
+        const bool enabled = paste && paste->Enabled;
+        script.Key(0x1B);
+        return enabled;
+    }
+    // Ctrl+V, then the idle pass that runs the request.
+    void PressCtrlV()
+    {
+        script.Key('V', 1);
+        script.Tick();
+    }
+
+    WindowHarness harness;
+    ScopedRenderApp measuring{RCPtr<LMeasurementRenderer>(new FakeMeasurementRenderer(7.0f))};
+    EventScript script{harness};
+    DesktopClipboard system;
+    RCPtr<LClipboard> clipboard{new LClipboard(&system)};
+    std::vector<std::string> log;
+    RCPtr<Recorder> refusal;
+};
+
+TEST_P(TextBoxPasteTest, PasteInTheMenuIsOfferedExactlyWhenCtrlVPastes)
+{
+    const PasteRow& row = GetParam();
+    Prepare(row);
+    const bool offered = MenuOffersPaste();
+    Prepare(row);
+    PressCtrlV();
+    const std::string after = Narrow(Box().GetText());
+    const bool pasted = after != "abc";
+    EXPECT_EQ(offered, pasted) << "the menu and Ctrl+V disagree; after Ctrl+V: " << after;
+    EXPECT_EQ(pasted, row.pasted != nullptr);
+    EXPECT_EQ(after, Narrow(WString(row.pasted ? row.pasted : u"abc")));
+    if (row.focusHeldElsewhere)
+    {
+        EXPECT_NE(Narrow(harness.Find("holder")->GetText()), "12") << "Ctrl+V went to the box with the focus";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextBoxPasteTest, ::testing::ValuesIn(kPasteRows),
+                         [](const ::testing::TestParamInfo<PasteRow>& info)
+                         {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
 
 TEST_F(TextBoxTest, WithoutTheFrameworkStringTableThereIsNoMenu)
 {

@@ -1,7 +1,7 @@
 // Opening by path: only a regular file opens, for reading, writing or creating; a named pipe,
-// a folder, a device, a socket and a link to a pipe are refused at once (so nothing can be
-// written into them), without waiting for a writer. What opens is in blocking mode and is not
-// inherited by programs the editor starts.
+// a folder, a device, a terminal, a socket and a link to a pipe are refused at once (so
+// nothing can be written into them), without waiting for a writer and without being opened
+// at all. What opens is in blocking mode and is not inherited by programs the editor starts.
 #include "QKFramework/Platform/Core/FileDescriptor.h"
 
 #include "tests/support/SpecialFiles.h"
@@ -23,7 +23,9 @@ namespace
 {
 
 using TestSupport::MakePipe;
+using TestSupport::OpenWatch;
 using TestSupport::PipeWaitGuard;
+using TestSupport::Pseudoterminal;
 using TestSupport::SocketAt;
 using TestSupport::TempFolder;
 
@@ -37,6 +39,8 @@ TEST(OpenDescriptorTest, OnlyARegularFileOpensAndNothingElseIsWaitedForOrWritten
     ASSERT_EQ(::mkdir((folder / "folder").c_str(), 0700), 0);
     const SocketAt socket(folder / "socket");
     ASSERT_TRUE(socket.IsBound());
+    const Pseudoterminal terminal;
+    ASSERT_FALSE(terminal.Path().empty());
 
     const struct
     {
@@ -52,6 +56,7 @@ TEST(OpenDescriptorTest, OnlyARegularFileOpensAndNothingElseIsWaitedForOrWritten
         {"/dev/zero", EINVAL},
         {"/dev/null", EINVAL},
         {folder / "socket", ENXIO},
+        {terminal.Path(), EINVAL},
     };
     const DescriptorOpenOptions modes[] = {
         {},
@@ -60,17 +65,22 @@ TEST(OpenDescriptorTest, OnlyARegularFileOpensAndNothingElseIsWaitedForOrWritten
     };
     for (const auto& c : cases)
     {
+        // A socket cannot be opened, so nothing would be seen of it.
+        OpenWatch watch(c.path);
+        ASSERT_TRUE(watch.IsWatching() || c.error == ENXIO) << c.path;
         for (const DescriptorOpenOptions& mode : modes)
         {
             SCOPED_TRACE(c.path + (mode.create ? " (create)" : mode.write ? " (write)" : " (read)"));
             const PipeWaitGuard guard({folder / "pipe"});
             errno = 0;
             UniqueDescriptor descriptor(OpenDescriptor(c.path.c_str(), mode));
+            const int error = errno;
             EXPECT_FALSE(guard.Waited()) << "the opening waited for a writer";
+            EXPECT_EQ(watch.Openings() > 0, c.error == 0) << "opened, or opened before it was refused";
             if (c.error != 0)
             {
                 EXPECT_FALSE(descriptor);
-                EXPECT_EQ(errno, c.error) << std::strerror(errno);
+                EXPECT_EQ(error, c.error) << std::strerror(error);
                 continue;
             }
             ASSERT_TRUE(descriptor);
@@ -85,6 +95,7 @@ TEST(OpenDescriptorTest, OnlyARegularFileOpensAndNothingElseIsWaitedForOrWritten
         EXPECT_EQ(ReadWholeFile(c.path.c_str(), 1000, contents), c.error == 0) << c.path;
         EXPECT_FALSE(guard.Waited()) << c.path << ": the reading waited for a writer";
         EXPECT_EQ(contents, c.error == 0 ? "contents" : "") << c.path;
+        EXPECT_EQ(watch.Openings() > 0, c.error == 0) << c.path;
     }
 
     // The refused opens, creating ones included, left everything as it was.

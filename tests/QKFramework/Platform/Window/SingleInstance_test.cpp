@@ -500,6 +500,64 @@ TEST_F(SingleInstanceTest, WhenLaterStartsCannotFindThisOneItSaysWhy)
     }
 }
 
+// A check that cannot make the runtime files again says why, and the next check tries again:
+// once the way is clear the files are back and the problem is gone.
+TEST_F(SingleInstanceTest, ACheckThatCannotMakeTheFilesAgainSaysWhyUntilItCan)
+{
+    struct Block
+    {
+        const char* what;
+        const char* problem; // followed by the path it names
+        bool lock;           // the lock is removed (else the socket)
+        bool byPermission;   // a folder nobody may write in (means nothing to root)
+    };
+    const Block blocks[] = {
+        {"a folder in the socket's place", "cannot listen on ", false, false},
+        {"a folder in the lock's place", "cannot open ", true, false},
+        {"the socket removed from a folder nobody may write in", "cannot listen on ", false, true},
+        {"the lock removed from a folder nobody may write in", "cannot open ", true, true},
+    };
+    for (const Block& block : blocks)
+    {
+        SCOPED_TRACE(block.what);
+        if (block.byPermission && ::geteuid() == 0)
+            continue;
+        ::chmod(folder.Path().c_str(), 0700);
+        SingleInstance instance("BlockedPrevent", kFolderName);
+        ASSERT_EQ(instance.Claim("x"), SingleInstance::Role::First);
+        ASSERT_EQ(instance.GetProblem(), "");
+        const std::string socket = folder / "BlockedPrevent";
+        const std::string removed = block.lock ? socket + ".lock" : socket;
+        ASSERT_EQ(::unlink(removed.c_str()), 0);
+        if (block.byPermission)
+        {
+            ASSERT_EQ(::chmod(folder.Path().c_str(), 0500), 0);
+        }
+        else
+        {
+            ASSERT_EQ(::mkdir(removed.c_str(), 0700), 0);
+        }
+
+        for (int check = 0; check < 2; ++check)
+        {
+            instance.CheckRuntimeFiles();
+            EXPECT_NE(instance.GetProblem().find(block.problem + removed), std::string::npos)
+                << "check " << check << ": " << instance.GetProblem();
+        }
+
+        ::chmod(folder.Path().c_str(), 0700);
+        if (!block.byPermission)
+        {
+            ASSERT_EQ(::rmdir(removed.c_str()), 0);
+        }
+        instance.CheckRuntimeFiles();
+        EXPECT_EQ(instance.GetProblem(), "");
+        EXPECT_TRUE(IsSocket(socket) && IsFile(socket + ".lock"));
+        SingleInstance second("BlockedPrevent", kFolderName);
+        EXPECT_EQ(second.Claim("x"), SingleInstance::Role::Second) << second.GetProblem();
+    }
+}
+
 // A private folder below base whose path is length bytes long.
 std::string MakeLongFolder(const std::string& base, std::size_t length)
 {
