@@ -3,6 +3,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/PresetEditorAppEngine.h"
 #include "Engine/PresetEditorCommon/PresetSysEx.h"
 #include "QKFramework/Notification/NotificationCenterManager.h"
+#include "QKFramework/ObjectBase/Exception.h"
 #include "QKFramework/Notification/NotificationQueue.h"
 #include "QKFramework/Utilities/Debug/DebugLog.h"
 #include "QKFramework/Utilities/Debug/StartupPhases.h"
@@ -134,7 +135,16 @@ RCPtr<LMidiManager> LMidiManager::Create(StartMode mode)
 {
     RCPtr<LMidiManager> manager(new LMidiManager());
     manager->m_connectInBackground = mode == StartMode::ConnectInBackground;
-    manager->Initialize();
+    const QKRESULT initialized = manager->Initialize();
+    if (Failed(initialized))
+    {
+        // A manager that cannot hear the controller's dumps (or has no transport or worker)
+        // would fail every get while seeming to work: none is handed out.
+        MidiLog() << "the MIDI manager could not be made: initialisation failed with " << FormatResultCode(initialized)
+                  << std::endl;
+        manager->ReleaseInternalReferences();
+        return nullptr;
+    }
     return manager;
 }
 

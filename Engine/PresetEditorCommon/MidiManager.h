@@ -76,7 +76,8 @@ public:
         ConnectInBackground,
     };
 
-    // A manager, initialised.
+    // A manager, initialised; null (and a line in the debug log saying why) when Initialize
+    // fails: without a transport, a worker thread or the handler for the controller's dumps.
     static RCPtr<LMidiManager> Create(StartMode mode = StartMode::ConnectNow);
 
     // Sends the model's 79 values to preset 0 (RAM) to 8 (favorites). 224 (the bytes sent);

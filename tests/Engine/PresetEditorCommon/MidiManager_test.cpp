@@ -119,6 +119,7 @@ protected:
         ASSERT_EQ(m_engine->Initialize(0), QK_OK);
         SetRootModuleEngine(m_engine);
         m_manager = LMidiManager::Create();
+        ASSERT_TRUE(m_manager);
     }
 
     void TearDown() override
