@@ -16,6 +16,7 @@
 #include "tests/Integration/Editor/EndToEndFixture.h"
 
 #include "QKFramework/Controls/TextBox.h"
+#include "tests/support/Midi/NamedSimulatorOptions.h"
 #include "tests/support/Recorder.h"
 
 #include <chrono>
@@ -97,29 +98,10 @@ bool ClickSend(EditorDriver& d, const TempFolder& folder, int favorite)
 }
 
 // What the controller puts in a dump's byte 7.
-struct DumpByte7
-{
-    const char* name;
-    std::vector<std::string> options;
-};
-
-void PrintTo(const DumpByte7& kind, std::ostream* out)
-{
-    *out << kind.name;
-}
-
+using DumpByte7 = NamedSimulatorOptions;
 // What befalls the controller's answer to the first get: held back and sent right before its
 // answer to the next get, or lost on the way.
-struct FirstAnswer
-{
-    const char* name;
-    std::vector<std::string> options;
-};
-
-void PrintTo(const FirstAnswer& answer, std::ostream* out)
-{
-    *out << answer.name;
-}
+using FirstAnswer = NamedSimulatorOptions;
 
 class LateReplyTest : public EndToEndFixture,
                       public ::testing::WithParamInterface<std::tuple<DumpByte7, FirstAnswer>>
@@ -129,9 +111,7 @@ protected:
     std::vector<std::string> SimulatorOptions() const override
     {
         const auto& [byte7, first] = GetParam();
-        std::vector<std::string> options = first.options;
-        options.insert(options.end(), byte7.options.begin(), byte7.options.end());
-        return options;
+        return JoinOptions(first.options, byte7.options);
     }
 };
 
@@ -205,9 +185,7 @@ protected:
     std::vector<std::string> SimulatorOptions() const override
     {
         const auto& [byte7, timing] = GetParam();
-        std::vector<std::string> options = {"--slow", timing.option};
-        options.insert(options.end(), byte7.options.begin(), byte7.options.end());
-        return options;
+        return JoinOptions({"--slow", timing.option}, byte7.options);
     }
 };
 
@@ -273,16 +251,7 @@ TEST_P(SlowControllerTest, TheScreenNeverShowsTheFavoriteOfAGetThatTimedOut)
 
 // How favorite 2's answer comes: 5 s after its request, or held with everything after it in
 // a stall that ends 5 s after that request.
-struct LateRelease
-{
-    const char* name;
-    std::vector<std::string> options;
-};
-
-void PrintTo(const LateRelease& release, std::ostream* out)
-{
-    *out << release.name;
-}
+using LateRelease = NamedSimulatorOptions;
 
 class LateReleaseTest : public EndToEndFixture,
                         public ::testing::WithParamInterface<std::tuple<DumpByte7, LateRelease>>
@@ -297,9 +266,7 @@ protected:
     std::vector<std::string> SimulatorOptions() const override
     {
         const auto& [byte7, release] = GetParam();
-        std::vector<std::string> options = release.options;
-        options.insert(options.end(), byte7.options.begin(), byte7.options.end());
-        return options;
+        return JoinOptions(release.options, byte7.options);
     }
 };
 
