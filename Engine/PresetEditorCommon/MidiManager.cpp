@@ -3,8 +3,8 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/PresetEditorAppEngine.h"
 #include "Engine/PresetEditorCommon/PresetSysEx.h"
 #include "QKFramework/Notification/NotificationCenterManager.h"
-#include "QKFramework/ObjectBase/Exception.h"
 #include "QKFramework/Notification/NotificationQueue.h"
+#include "QKFramework/ObjectBase/Exception.h"
 #include "QKFramework/Utilities/Debug/DebugLog.h"
 #include "QKFramework/Utilities/Debug/StartupPhases.h"
 
