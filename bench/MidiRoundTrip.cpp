@@ -58,7 +58,9 @@ struct Setup
         engine->Initialize(0);
         SetRootModuleEngine(engine);
         manager = LMidiManager::Create();
-        if (!manager->AreMidiPortsOpen())
+        if (!manager)
+            error = "the MIDI manager could not be made (its debug log line says why)";
+        else if (!manager->AreMidiPortsOpen())
             error = "the manager did not open the simulator's ports";
         else
             raw.Open(error);

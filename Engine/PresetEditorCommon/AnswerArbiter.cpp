@@ -13,8 +13,9 @@ std::optional<AnswerArbiter::Clock::time_point> AnswerArbiter::MustWaitUntil(Clo
 void AnswerArbiter::StartGet(std::int32_t preset)
 {
     m_waitingFor = preset;
-    m_room = m_owed;
+    m_owedBeforeOwn = m_owed;
     m_owed = 0;
+    m_refusedByByte7 = false;
     m_answered = false;
     m_holding = false;
     m_heldByte7.reset();
@@ -25,21 +26,20 @@ AnswerArbiter::Verdict AnswerArbiter::Arrived(std::optional<std::uint8_t> byte7)
     if (!m_waitingFor || m_answered)
     {
         if (m_owed == 0)
-            return Verdict::Nobodys;
+            return Verdict::Unsolicited;
         --m_owed;
         return Verdict::SetAsideLate;
     }
     const std::int32_t preset = *m_waitingFor;
-    if (NamesAnotherPreset(byte7))
+    if (m_owedBeforeOwn > 0 && m_echoes && NamesAnotherPreset(preset, byte7))
     {
-        if (m_room > 0)
-            --m_room;
-        return Verdict::SetAsideStranger;
+        --m_owedBeforeOwn;
+        m_refusedByByte7 = true;
+        return Verdict::RefusedByByte7;
     }
-    const bool namesThisPreset = m_echoes && byte7 && *byte7 == preset;
-    if (m_room > 0 && !namesThisPreset)
+    if (m_owedBeforeOwn > 0)
     {
-        --m_room;
+        --m_owedBeforeOwn;
         m_holding = true;
         m_heldByte7 = byte7;
         return Verdict::Hold;
@@ -63,16 +63,22 @@ AnswerArbiter::Outcome AnswerArbiter::FinishGet(bool requestSent, Clock::time_po
     else if (m_holding)
     {
         Learn(preset, m_heldByte7);
-        outcome = Outcome::TakeHeld;
-    }
-    else if (requestSent)
-    {
-        m_owed = m_room + 1;
-        m_waitUntil = now + kLateWindow;
+        outcome = Outcome::HeldDumpTaken;
     }
     else
-        m_owed = m_room;
-    m_room = 0;
+    {
+        if (requestSent)
+        {
+            m_owed = m_owedBeforeOwn + 1;
+            m_waitUntil = now + kLateWindow;
+        }
+        else
+            m_owed = m_owedBeforeOwn;
+        if (m_refusedByByte7)
+            ForgetEcho();
+    }
+    m_owedBeforeOwn = 0;
+    m_refusedByByte7 = false;
     m_answered = false;
     m_holding = false;
     m_heldByte7.reset();
@@ -86,20 +92,33 @@ void AnswerArbiter::Forget()
 
 void AnswerArbiter::Learn(std::int32_t preset, std::optional<std::uint8_t> byte7)
 {
-    if (!byte7 || m_echoes || preset < 0 || preset > kLastPreset)
+    if (!byte7 || preset < 0 || preset > kLastPreset)
         return;
-    if (*byte7 != preset)
+    if (m_echoes)
     {
-        m_echoed.reset();
+        // An answer taken by order that names another preset: byte 7 is no echo after all.
+        if (NamesAnotherPreset(preset, byte7))
+            ForgetEcho();
         return;
     }
-    m_echoed.set(static_cast<std::size_t>(preset));
-    m_echoes = m_echoed.count() >= 2;
+    if (*byte7 != preset)
+    {
+        m_echoedPresets.reset();
+        return;
+    }
+    m_echoedPresets.set(static_cast<std::size_t>(preset));
+    m_echoes = m_echoedPresets.count() >= 2;
 }
 
-bool AnswerArbiter::NamesAnotherPreset(std::optional<std::uint8_t> byte7) const
+void AnswerArbiter::ForgetEcho()
 {
-    return m_echoes && m_waitingFor && byte7 && *byte7 <= kLastPreset && *byte7 != *m_waitingFor;
+    m_echoes = false;
+    m_echoedPresets.reset();
+}
+
+bool AnswerArbiter::NamesAnotherPreset(std::int32_t preset, std::optional<std::uint8_t> byte7)
+{
+    return byte7 && *byte7 <= kLastPreset && *byte7 != preset;
 }
 
 } // namespace QK

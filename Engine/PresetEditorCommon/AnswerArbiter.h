@@ -10,16 +10,24 @@
 //  - A get does not ask while answers are owed, for up to kLateWindow after the last get
 //    that timed out (MustWaitUntil): the answers that come meanwhile are set aside, so the
 //    first answer after its request is its own.
+//  - A get that asks with no answer owed takes the first dump after its request, whatever
+//    its byte 7 holds.
 //  - Answers still owed when the window has passed are presumed lost, but the get that
-//    asks then leaves room for them: while there is room, a dump that arrives is held, and
-//    the next one replaces it. The one held when the room is used up and another comes is
-//    set aside; the get takes the dump that comes once the room is used up, or, when its
-//    wait ends first, the one held last (the others were lost after all).
-//  - A controller that has put the preset asked for into byte 7 of its answers to gets of
-//    two different presets (and no answer since that held anything else) echoes. From then on
-//    byte 7 refuses: a dump naming another preset (0 to 8) is never taken, and the get goes
-//    on waiting for its own; one naming the preset asked for is taken at once. Such a get
-//    asks at once, as byte 7 tells its late answers apart.
+//    asks then leaves room for them (as many dumps as answers were owed): while there is
+//    room, a dump that arrives is held, and the next one replaces it. The get takes the dump
+//    that comes once the room is used up, or, when its wait ends first, the one held last
+//    (the others were lost after all).
+//  - Byte 7 only ever refuses, and only while answers are owed. A controller that has put the
+//    preset asked for into byte 7 of its answers to gets of two different presets (and no
+//    answer since that held anything else) is believed to echo. While the waiting get has
+//    room left, a dump naming another preset (0 to 8) is then refused: set aside, using up
+//    room, and the get goes on waiting. A dump naming the preset asked for is held like any
+//    other: it may be the late answer of an earlier get of the same preset. A get of an
+//    echoing controller asks at once, as byte 7 tells most of its late answers apart and
+//    room covers the rest.
+//  - The belief is dropped as soon as it proves wrong: when a dump taken names another
+//    preset, or when a get that refused a dump by byte 7 ends without an answer (the one
+//    refused may have been its own).
 //  - Forget (the ports closed: the controller may be another one) drops everything learnt.
 //
 // Not thread-safe: the MIDI manager calls it under its handler lock, from the capture worker
@@ -45,30 +53,30 @@ public:
 
     enum class Verdict
     {
-        Take,             // the waiting get's own answer
-        Hold,             // the waiting get's own, unless a later one comes while it waits
-        SetAsideLate,     // the late answer of an earlier get
-        SetAsideStranger, // names another preset, and the controller echoes
-        Nobodys,          // no get waits and no answer is owed
+        Take,           // the waiting get's own answer
+        Hold,           // the waiting get's own, unless a later one comes while it waits
+        SetAsideLate,   // the late answer of an earlier get
+        RefusedByByte7, // names another preset while the get has room left, and the controller echoes
+        Unsolicited,    // no get waits and no answer is owed: it answers nothing
     };
 
     enum class Outcome
     {
-        Answered,   // a dump was taken while the get waited (Take)
-        TakeHeld,   // the get takes the dump held last
-        NoAnswer,   // nothing to take; the get's own answer is owed now
+        Answered,     // a dump was taken while the get waited (Take)
+        HeldDumpTaken,// the get's wait ended with a dump held: the last one held is its answer
+        NoAnswer,     // nothing to take; the get's own answer is owed now
     };
 
     // When a get would have to wait before it asks (answers owed, the window still open and
-    // the controller not known to echo): until then; else nothing.
+    // the controller not believed to echo): until then; else nothing.
     std::optional<Clock::time_point> MustWaitUntil(Clock::time_point now) const;
-    // A get asks for preset now; the answers still owed become its room.
+    // A get asks for preset now; the answers still owed become the room it leaves.
     void StartGet(std::int32_t preset);
     // A dump arrived; byte7 is its byte 7 when it has one.
     Verdict Arrived(std::optional<std::uint8_t> byte7);
     // The get stops waiting. With requestSent false it asked for nothing, and owes nothing.
     Outcome FinishGet(bool requestSent, Clock::time_point now);
-    // Everything learnt is dropped: no answer owed, nothing known of byte 7.
+    // Everything learnt is dropped: no answer owed, nothing believed of byte 7.
     void Forget();
 
     std::uint32_t Owed() const { return m_owed; }
@@ -78,18 +86,21 @@ public:
 private:
     // Learns from byte 7 of a dump taken as the answer to a get for preset.
     void Learn(std::int32_t preset, std::optional<std::uint8_t> byte7);
-    bool NamesAnotherPreset(std::optional<std::uint8_t> byte7) const;
+    void ForgetEcho();
+    static bool NamesAnotherPreset(std::int32_t preset, std::optional<std::uint8_t> byte7);
 
     std::uint32_t m_owed = 0;
     Clock::time_point m_waitUntil{};
     // The preset the waiting get asked for, while it waits for its answer.
     std::optional<std::int32_t> m_waitingFor;
-    std::uint32_t m_room = 0;
+    // How many answers to earlier gets the waiting get still lets come before its own.
+    std::uint32_t m_owedBeforeOwn = 0;
+    bool m_refusedByByte7 = false;
     bool m_answered = false;
     bool m_holding = false;
     std::optional<std::uint8_t> m_heldByte7;
     // The presets whose answers named them since the last answer that held anything else.
-    std::bitset<kLastPreset + 1> m_echoed;
+    std::bitset<kLastPreset + 1> m_echoedPresets;
     bool m_echoes = false;
 };
 

@@ -4,6 +4,7 @@
 #include "Engine/PresetEditorCommon/PresetSysEx.h"
 #include "QKFramework/Notification/NotificationCenterManager.h"
 #include "QKFramework/Notification/NotificationQueue.h"
+#include "QKFramework/ObjectBase/Exception.h"
 #include "QKFramework/Utilities/Debug/DebugLog.h"
 #include "QKFramework/Utilities/Debug/StartupPhases.h"
 
@@ -33,11 +34,14 @@ std::ostream& MidiLog()
     return DebugLog::Get().GetNarrowOutput() << "MIDI: ";
 }
 
-void LogWhenEchoLearnt(bool echoedBefore, const AnswerArbiter& arbiter)
+void LogWhenEchoChanged(bool echoedBefore, const AnswerArbiter& arbiter)
 {
     if (!echoedBefore && arbiter.Echoes())
-        MidiLog() << "the controller echoes the preset asked for in a dump's byte 7; a dump naming another "
-                     "preset is no longer taken"
+        MidiLog() << "the controller echoes the preset asked for in a dump's byte 7; while answers are owed, a "
+                     "dump naming another preset is refused"
+                  << std::endl;
+    else if (echoedBefore && !arbiter.Echoes())
+        MidiLog() << "byte 7 of the controller's dumps is no echo after all; answers are told by order alone"
                   << std::endl;
 }
 
@@ -107,9 +111,9 @@ public:
     {
         MutexLock lock(m_manager.m_handlerLock);
         const bool echoed = m_manager.m_arbiter.Echoes();
-        if (End(requestSent) == AnswerArbiter::Outcome::TakeHeld && m_manager.m_heldValues)
+        if (End(requestSent) == AnswerArbiter::Outcome::HeldDumpTaken && m_manager.m_heldValues)
             m_manager.m_dumpTaken = m_manager.SetDumpValues(*m_manager.m_heldValues);
-        LogWhenEchoLearnt(echoed, m_manager.m_arbiter);
+        LogWhenEchoChanged(echoed, m_manager.m_arbiter);
         m_manager.m_heldValues.reset();
         return m_manager.m_dumpTaken;
     }
@@ -119,10 +123,7 @@ private:
     {
         m_waiting = false;
         const AnswerArbiter::Outcome outcome = m_manager.m_arbiter.FinishGet(requestSent, ArbiterClock::now());
-        if (m_manager.m_arbiter.Owed() > 0)
-            m_manager.m_noAnswerOwedLight.SetRed();
-        else
-            m_manager.m_noAnswerOwedLight.SetGreen();
+        m_manager.FollowOwedAnswers();
         return outcome;
     }
 
@@ -134,7 +135,16 @@ RCPtr<LMidiManager> LMidiManager::Create(StartMode mode)
 {
     RCPtr<LMidiManager> manager(new LMidiManager());
     manager->m_connectInBackground = mode == StartMode::ConnectInBackground;
-    manager->Initialize();
+    const QKRESULT initialized = manager->Initialize();
+    if (Failed(initialized))
+    {
+        // A manager that cannot hear the controller's dumps (or has no transport or worker)
+        // would fail every get while seeming to work: none is handed out.
+        MidiLog() << "the MIDI manager could not be made: initialisation failed with " << FormatResultCode(initialized)
+                  << std::endl;
+        manager->ReleaseInternalReferences();
+        return nullptr;
+    }
     return manager;
 }
 
@@ -154,7 +164,7 @@ QKRESULT LMidiManager::Initialize()
     m_comm = LMidiCommInterface::Create();
     if (!m_comm)
         return QK_E_FAIL;
-    m_noAnswerOwedLight.SetGreen();
+    FollowOwedAnswers();
     {
         // Every dump goes to the arbiter, whether a get waits or not: one that comes between
         // gets can be the late answer of one that timed out.
@@ -446,6 +456,8 @@ QKRESULT LMidiManager::OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistri
     if (!capture || !PresetSysEx::IsDeviceReply(capture->GetBytes(), capture->GetCount()))
         return QK_FALSE;
     const std::optional<std::uint8_t> byte7 = DumpByte7(capture->GetBytes(), capture->GetCount());
+    // Dispatched by ReceiveNotification, which holds the handler lock (a recursive one)
+    // through the whole run: the dump is cut, and the arbiter asked, under it.
     Array<Variant> values;
     const bool usable = PresetSysEx::CutPresetDump(capture->GetBytes(), capture->GetCount(), values) == QK_OK &&
                         values.GetCount() == m_paramCount;
@@ -454,14 +466,13 @@ QKRESULT LMidiManager::OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistri
     const bool echoed = m_arbiter.Echoes();
     switch (m_arbiter.Arrived(byte7))
     {
-    case AnswerArbiter::Verdict::Nobodys:
+    case AnswerArbiter::Verdict::Unsolicited:
         break;
     case AnswerArbiter::Verdict::SetAsideLate:
         MidiLog() << "a preset dump was set aside as the late answer to an earlier get that timed out" << std::endl;
-        if (m_arbiter.Owed() == 0)
-            m_noAnswerOwedLight.SetGreen();
+        FollowOwedAnswers();
         break;
-    case AnswerArbiter::Verdict::SetAsideStranger:
+    case AnswerArbiter::Verdict::RefusedByByte7:
         MidiLog() << "a preset dump naming preset " << static_cast<int>(*byte7)
                   << " was set aside: the controller echoes the preset, and the get waits for another" << std::endl;
         break;
@@ -476,8 +487,16 @@ QKRESULT LMidiManager::OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistri
         m_presetReplyLight.SetGreen();
         break;
     }
-    LogWhenEchoLearnt(echoed, m_arbiter);
+    LogWhenEchoChanged(echoed, m_arbiter);
     return QK_FALSE;
+}
+
+void LMidiManager::FollowOwedAnswers()
+{
+    if (m_arbiter.Owed() > 0)
+        m_noAnswerOwedLight.SetRed();
+    else
+        m_noAnswerOwedLight.SetGreen();
 }
 
 bool LMidiManager::SetDumpValues(const Array<Variant>& values)
@@ -608,7 +627,7 @@ QKRESULT LMidiManager::CloseMidiPorts()
     // fill byte 7 otherwise.
     MutexLock lock(m_handlerLock);
     m_arbiter.Forget();
-    m_noAnswerOwedLight.SetGreen();
+    FollowOwedAnswers();
     return QK_OK;
 }
 

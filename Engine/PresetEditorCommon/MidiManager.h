@@ -76,7 +76,8 @@ public:
         ConnectInBackground,
     };
 
-    // A manager, initialised.
+    // A manager, initialised; null (and a line in the debug log saying why) when Initialize
+    // fails: without a transport, a worker thread or the handler for the controller's dumps.
     static RCPtr<LMidiManager> Create(StartMode mode = StartMode::ConnectNow);
 
     // Sends the model's 79 values to preset 0 (RAM) to 8 (favorites). 224 (the bytes sent);
@@ -88,8 +89,8 @@ public:
     // Asks the controller for preset 0 to 8 and sets its 79 values into the model. While
     // answers to earlier gets that timed out are still owed, it first waits for them (up to
     // AnswerArbiter::kLateWindow after the last time-out), then asks; its answer is told by
-    // order, and by byte 7 once the controller has shown that it echoes the preset there
-    // (AnswerArbiter). 0 when its answer was taken; -1 when the ports are not open (or have
+    // order, and while answers are owed byte 7 may refuse a dump once the controller has
+    // shown that it echoes the preset there (AnswerArbiter). 0 when its answer was taken; -1 when the ports are not open (or have
     // gone, as for a send) or the request could not be sent; -3 when no usable answer came
     // within 1000 ms of the request (the model is then unchanged), or the give-up check
     // ended the wait before it asked; 0x80070057 for a preset outside 0 to 8. Asks once,
@@ -199,6 +200,9 @@ private:
     // Before a get asks: waits while answers to earlier gets are owed and their window is
     // open. False when the give-up check ended the wait.
     bool AwaitOwedAnswers();
+    // Turns the no-answer-owed light to what the arbiter owes, after anything that changes
+    // it. Under the handler lock.
+    void FollowOwedAnswers();
     // Sets a dump's values into the model; false without an engine. Under the handler lock.
     bool SetDumpValues(const Array<Variant>& values);
     // Waits up to timeoutMs for the light to turn green; false when it did not, or when the

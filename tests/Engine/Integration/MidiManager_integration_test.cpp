@@ -10,6 +10,7 @@
 #include "QKFramework/Notification/NotificationCenterManager.h"
 #include "tests/QKFramework/Midi/CaptureRecorder.h"
 #include "tests/support/Midi/JackClients.h"
+#include "tests/support/Midi/NamedSimulatorOptions.h"
 #include "tests/support/Midi/EditorMidiNames.h"
 #include "tests/support/Midi/PrivateJackServer.h"
 #include "tests/support/Midi/SimulatedController.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -192,6 +194,14 @@ protected:
             image.insert(image.end(), data, data + size);
         }
         return image;
+    }
+
+    // What the simulator started by StartSimulator holds in preset n (0 RAM).
+    static Bytes Expected(int preset)
+    {
+        const Preset values =
+            preset == 0 ? SimulatedController::DefaultPreset() : Pattern(static_cast<std::uint8_t>(preset));
+        return Bytes(values.begin(), values.end());
     }
 
     std::filesystem::path m_folder;
@@ -370,16 +380,7 @@ TEST_F(MidiManagerIntegrationTest, AFloodKeepsTheBacklogBoundedAndGetsStillWork)
 }
 
 // What a controller puts in a dump's byte 7: the preset the dump holds, or a constant.
-struct DumpByte7
-{
-    const char* name;
-    std::vector<std::string> options;
-};
-
-void PrintTo(const DumpByte7& kind, std::ostream* out)
-{
-    *out << kind.name;
-}
+using DumpByte7 = NamedSimulatorOptions;
 
 class MidiManagerDumpByte7Test : public MidiManagerIntegrationTest, public ::testing::WithParamInterface<DumpByte7>
 {
@@ -389,19 +390,18 @@ protected:
         options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
         return StartSimulator(options);
     }
-
-    Bytes Expected(int preset)
-    {
-        const Preset values =
-            preset == 0 ? SimulatedController::DefaultPreset() : Pattern(static_cast<std::uint8_t>(preset));
-        return Bytes(values.begin(), values.end());
-    }
 };
 
+// The last three only look like an echo for a while: the favorite chosen on the controller's
+// panel (1, then 2), the preset asked for in the first two answers and 0 after that, and the
+// slot of the last SEND.
 INSTANTIATE_TEST_SUITE_P(Controllers, MidiManagerDumpByte7Test,
                          ::testing::Values(DumpByte7{"ThePresetNumber", {}},
                                            DumpByte7{"Always7F", {"--dump-byte7", "7F"}},
-                                           DumpByte7{"AlwaysFavorite2", {"--dump-byte7", "02"}}),
+                                           DumpByte7{"AlwaysFavorite2", {"--dump-byte7", "02"}},
+                                           DumpByte7{"ChosenFavorite1Then2", {"--dump-byte7", "01,02"}},
+                                           DumpByte7{"TwoEchoesThen0", {"--dump-byte7", "echo,echo,00"}},
+                                           DumpByte7{"LastSendSlot", {"--dump-byte7", "last-send"}}),
                          [](const ::testing::TestParamInfo<DumpByte7>& info) { return info.param.name; });
 
 TEST_P(MidiManagerDumpByte7Test, EveryPresetComesWhateverTheControllerPutsInByte7)
@@ -414,6 +414,53 @@ TEST_P(MidiManagerDumpByte7Test, EveryPresetComesWhateverTheControllerPutsInByte
         EXPECT_EQ(m_manager->GetPresetFromMidiDevice(preset), QK_OK) << preset;
         EXPECT_EQ(Model(), Expected(preset)) << preset;
     }
+}
+
+// SENDs and RECs in turn (SEND 3, REC 3, SEND 5, REC 5, then RECs of other favorites): every
+// REC brings what its favorite holds.
+TEST_P(MidiManagerDumpByte7Test, SendsAndGetsInTurnEachBringTheirOwn)
+{
+    ASSERT_TRUE(StartController());
+    m_manager = LMidiManager::Create();
+    ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
+    std::map<int, Bytes> stored;
+    for (const int sent : {3, 5})
+    {
+        const Preset values = Pattern(static_cast<std::uint8_t>(30 + sent));
+        SetModelTo(values);
+        EXPECT_EQ(m_manager->SendPresetToDevice(sent), 224) << sent;
+        stored[sent] = Bytes(values.begin(), values.end());
+        SetModelTo(SimulatedController::DefaultPreset());
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(sent), QK_OK) << sent;
+        EXPECT_EQ(Model(), stored[sent]) << sent;
+    }
+    for (const int preset : {1, 2, 8, 3})
+    {
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(preset), QK_OK) << preset;
+        EXPECT_EQ(Model(), stored.count(preset) ? stored[preset] : Expected(preset)) << preset;
+    }
+}
+
+// The controller answers REC 2 late (2.5 s after its request); favorite 2 is stored anew by a
+// SEND meanwhile, and REC 2 is clicked again so that the late answer comes while it waits:
+// it brings favorite 2 as the SEND stored it, never the late answer.
+TEST_P(MidiManagerDumpByte7Test, ALateAnswerOfTheSameFavoriteNeverWinsOverTheGetsOwn)
+{
+    ASSERT_TRUE(StartController({"--delay", "3:2500"}));
+    m_manager = LMidiManager::Create();
+    ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(1), QK_OK);
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), -3);
+    const Preset edited = Pattern(77);
+    SetModelTo(edited);
+    EXPECT_EQ(m_manager->SendPresetToDevice(2), 224);
+    SetModelTo(SimulatedController::DefaultPreset());
+
+    std::this_thread::sleep_until(asked + std::chrono::milliseconds(1900));
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
+    EXPECT_EQ(Model(), Bytes(edited.begin(), edited.end())) << "the late answer (favorite 2 before the SEND) was taken";
 }
 
 // The controller answers the first get after the manager has stopped waiting, right before
@@ -451,12 +498,6 @@ class MidiManagerSlowControllerTableTest
     : public MidiManagerIntegrationTest,
       public ::testing::WithParamInterface<std::tuple<DumpByte7, SlowAnswers>>
 {
-protected:
-    Bytes Expected(int preset)
-    {
-        const Preset values = Pattern(static_cast<std::uint8_t>(preset));
-        return Bytes(values.begin(), values.end());
-    }
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -475,9 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(MidiManagerSlowControllerTableTest, ALateAnswerIsToldByOrderWhateverByte7Holds)
 {
     const auto& [byte7, timing] = GetParam();
-    std::vector<std::string> options = {"--slow", timing.option};
-    options.insert(options.end(), byte7.options.begin(), byte7.options.end());
-    ASSERT_TRUE(StartSimulator(options));
+    ASSERT_TRUE(StartSimulator(JoinOptions({"--slow", timing.option}, byte7.options)));
     m_manager = LMidiManager::Create();
     ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
     const Bytes before = Model();
@@ -545,12 +584,6 @@ class MidiManagerAnswerFaultTableTest
     : public MidiManagerIntegrationTest,
       public ::testing::WithParamInterface<std::tuple<DumpByte7, AnswerFault, NextGets>>
 {
-protected:
-    Bytes Expected(int preset)
-    {
-        const Preset values = Pattern(static_cast<std::uint8_t>(preset));
-        return Bytes(values.begin(), values.end());
-    }
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -575,9 +608,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(MidiManagerAnswerFaultTableTest, NoGetTakesAnotherFavorite)
 {
     const auto& [byte7, fault, next] = GetParam();
-    std::vector<std::string> options = fault.options;
-    options.insert(options.end(), byte7.options.begin(), byte7.options.end());
-    ASSERT_TRUE(StartSimulator(options));
+    ASSERT_TRUE(StartSimulator(JoinOptions(fault.options, byte7.options)));
     m_manager = LMidiManager::Create();
     ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
 

@@ -119,6 +119,7 @@ protected:
         ASSERT_EQ(m_engine->Initialize(0), QK_OK);
         SetRootModuleEngine(m_engine);
         m_manager = LMidiManager::Create();
+        ASSERT_TRUE(m_manager);
     }
 
     void TearDown() override
@@ -637,29 +638,120 @@ TEST_F(MidiManagerTest, TheNextGetAsksOnceTheLateAnswerHasCome)
     EXPECT_TRUE(ModelIsFavorite(2));
 }
 
-// Once the controller has echoed the preset asked for in byte 7 for two presets, a dump that
-// names another preset is never taken, however it comes: the get goes on waiting for its own.
-TEST_F(MidiManagerTest, AnEchoingControllerNeverHasAnotherFavoriteTaken)
+// Controllers whose byte 7 looks like an echo for a while but is none: a get that asks with
+// no answer owed takes the first dump after its request, whatever byte 7 names, and no REC
+// is ever locked out. Each controller is plugged in anew.
+TEST_F(MidiManagerTest, AByte7ThatOnlyLooksLikeAnEchoNeverLocksGetsOut)
 {
-    for (int favorite = 1; favorite <= 4; ++favorite)
-        SetControllerPreset(favorite, Pattern(static_cast<std::uint8_t>(favorite)));
-    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(1), QK_OK);
-    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
-
-    // A stale favorite 2 comes first while favorite 4 is asked for.
-    SetExtraAnswer(
-        [this](const Bytes& sent)
+    using Byte7s = std::vector<std::optional<std::uint8_t>>;
+    struct Op
+    {
+        bool send;
+        int preset;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(SimulatedController&)> byte7;
+        std::vector<Op> ops;
+    };
+    const auto rec = [](int preset) { return Op{false, preset}; };
+    const auto send = [](int preset) { return Op{true, preset}; };
+    const Case cases[] = {
+        {"byte 7 = the favorite chosen on the controller's panel: 2, then 3",
+         [](SimulatedController& c) { c.SetDumpByte7Sequence({2, 3}); },
+         {rec(2), rec(3), rec(5), rec(1), rec(8), rec(3)}},
+        {"byte 7 = the slot of the last SEND",
+         [](SimulatedController& c) { c.SetDumpByte7LastSent(); },
+         {send(3), rec(3), send(5), rec(5), rec(1), rec(2), rec(8)}},
+        {"byte 7 = the preset in the first two answers, then 0",
+         [](SimulatedController& c) { c.SetDumpByte7Sequence(Byte7s{std::nullopt, std::nullopt, 0}); },
+         {rec(1), rec(2), rec(4), rec(6), rec(0)}},
+        {"byte 7 = the preset in the first two answers, then 5",
+         [](SimulatedController& c) { c.SetDumpByte7Sequence(Byte7s{std::nullopt, std::nullopt, 5}); },
+         {rec(1), rec(2), rec(3), rec(7), rec(5)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Replug());
+        SetController(Mode::Normal);
         {
-            if (SimulatedController::IsGetPresetRequest(sent.data(), sent.size()))
-                m_backend->DeliverMessage(m_input, Dump(Pattern(2), 2));
-        });
-    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), QK_OK);
-    ASSERT_TRUE(AwaitDeliveries());
-    EXPECT_TRUE(ModelIsFavorite(4));
+            std::lock_guard lock(m_controllerLock);
+            c.byte7(m_controller);
+        }
+        for (int preset = 0; preset <= 8; ++preset)
+            SetControllerPreset(preset, Pattern(static_cast<std::uint8_t>(preset)));
+        for (const Op& op : c.ops)
+        {
+            SCOPED_TRACE((op.send ? "SEND " : "REC ") + std::to_string(op.preset));
+            if (op.send)
+            {
+                ASSERT_NO_FATAL_FAILURE(SetModel(Pattern(static_cast<std::uint8_t>(op.preset))));
+                EXPECT_EQ(m_manager->SendPresetToDevice(op.preset), 224);
+                ASSERT_NO_FATAL_FAILURE(SetModel(SimulatedController::DefaultPreset()));
+                continue;
+            }
+            EXPECT_EQ(m_manager->GetPresetFromMidiDevice(op.preset), QK_OK);
+            EXPECT_TRUE(ModelIsFavorite(op.preset));
+        }
+    }
+}
 
-    // Only the stale favorite comes: the get fails, and the model stays.
-    SetController(Mode::Silent);
-    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), -3);
+// The controller holds REC 2's answer, and favorite 2 is then stored anew by a SEND. The next
+// REC 2 hears the held (old) favorite 2 first, then its own: it shows its own, whether the
+// controller echoes the preset in byte 7 or not, and a SEND after it stores what it shows.
+TEST_F(MidiManagerTest, AHeldAnswerOfTheSameFavoriteNeverWinsOverTheGetsOwn)
+{
+    for (const std::optional<std::uint8_t> byte7 : {std::optional<std::uint8_t>(), std::optional<std::uint8_t>(0x7F)})
+    {
+        SCOPED_TRACE(Byte7Name(byte7));
+        ASSERT_NO_FATAL_FAILURE(Replug());
+        SetController(Mode::Normal, byte7);
+        for (int favorite = 1; favorite <= 4; ++favorite)
+            SetControllerPreset(favorite, Pattern(static_cast<std::uint8_t>(favorite)));
+        ASSERT_EQ(m_manager->GetPresetFromMidiDevice(1), QK_OK);
+        ASSERT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
+
+        HoldBackTheNextAnswer();
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), -3);
+        const Preset edited = Pattern(40);
+        ASSERT_NO_FATAL_FAILURE(SetModel(edited));
+        EXPECT_EQ(m_manager->SendPresetToDevice(2), 224);
+        ASSERT_EQ(ControllerPreset(2), edited);
+        ASSERT_NO_FATAL_FAILURE(SetModel(SimulatedController::DefaultPreset()));
+
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
+        ASSERT_TRUE(AwaitDeliveries());
+        EXPECT_EQ(Model(), ImageOf(edited)) << "the held answer (favorite 2 before the SEND) was shown";
+        EXPECT_EQ(m_manager->SendPresetToDevice(4), 224);
+        EXPECT_EQ(ControllerPreset(4), edited);
+        ASSERT_NO_FATAL_FAILURE(SetModel(SimulatedController::DefaultPreset()));
+    }
+}
+
+// A controller believed to echo that does not (byte 7 = the favorite chosen on its panel,
+// 2 and then 3): while an answer is owed, the get of favorite 5 refuses its own answer
+// because it names 3, and fails; it forgets the echo, so the next get takes its answer.
+TEST_F(MidiManagerTest, AGetThatRefusedByByte7AndGotNoAnswerForgetsTheEcho)
+{
+    {
+        std::lock_guard lock(m_controllerLock);
+        m_controller.SetDumpByte7Sequence({2, 3});
+    }
+    for (int favorite = 1; favorite <= 5; ++favorite)
+        SetControllerPreset(favorite, Pattern(static_cast<std::uint8_t>(favorite)));
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
+    ASSERT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
+    HoldBackTheNextAnswer();
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(5), -3);
+    LoseTheHeldBackAnswer();
+
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(5), -3);
+    EXPECT_TRUE(ModelIsFavorite(3));
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(1), QK_OK);
+    EXPECT_TRUE(ModelIsFavorite(1));
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), QK_OK);
     EXPECT_TRUE(ModelIsFavorite(4));
 }
 

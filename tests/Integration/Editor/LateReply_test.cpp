@@ -13,9 +13,14 @@
 // Then one that answers favorite 2 five seconds late, or stalls for five seconds and then
 // releases what it held, while REC of favorite 4 waits: favorite 4 comes, never favorite 2,
 // and SEND of favorite 4 stores favorite 4's own values.
+//
+// Then a controller whose byte 7 only looks like an echo for a while (the favorite chosen on
+// its panel), and a late answer of favorite 2 that comes while a REC of favorite 2 waits
+// after SEND 2 stored other values there.
 #include "tests/Integration/Editor/EndToEndFixture.h"
 
 #include "QKFramework/Controls/TextBox.h"
+#include "tests/support/Midi/NamedSimulatorOptions.h"
 #include "tests/support/Recorder.h"
 
 #include <chrono>
@@ -23,6 +28,8 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace QK
 {
@@ -83,43 +90,33 @@ bool ShowsRetrieveError(const EditorDriver& d)
 }
 
 // Clicks SEND of a favorite, waits for its box and for the simulator to have taken the
-// message; false when either did not come.
+// message (one more of its kind in the log); false when either did not come.
 bool ClickSend(EditorDriver& d, const TempFolder& folder, int favorite)
 {
+    char header[32];
+    std::snprintf(header, sizeof header, "F0 47 7F 50 64 01 0E %02X", favorite);
+    const auto taken = [&]
+    {
+        const std::string log = folder.ReadFile("simulator.log");
+        std::size_t count = 0;
+        for (std::size_t at = log.find(header); at != std::string::npos; at = log.find(header, at + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t before = taken();
     d.ClearBoxes();
     if (!d.Click("fav" + std::to_string(favorite) + "/sendButton") || !d.WaitUntil([&] { return !d.Boxes().empty(); }))
         return false;
     if (!HasBox(d, u"Send Favorite Success", u"Favorite has been sent successfully to the device.", 0))
         return false;
-    char header[32];
-    std::snprintf(header, sizeof header, "F0 47 7F 50 64 01 0E %02X", favorite);
-    return d.WaitUntil([&] { return folder.ReadFile("simulator.log").find(header) != std::string::npos; });
+    return d.WaitUntil([&] { return taken() > before; });
 }
 
 // What the controller puts in a dump's byte 7.
-struct DumpByte7
-{
-    const char* name;
-    std::vector<std::string> options;
-};
-
-void PrintTo(const DumpByte7& kind, std::ostream* out)
-{
-    *out << kind.name;
-}
-
+using DumpByte7 = NamedSimulatorOptions;
 // What befalls the controller's answer to the first get: held back and sent right before its
 // answer to the next get, or lost on the way.
-struct FirstAnswer
-{
-    const char* name;
-    std::vector<std::string> options;
-};
-
-void PrintTo(const FirstAnswer& answer, std::ostream* out)
-{
-    *out << answer.name;
-}
+using FirstAnswer = NamedSimulatorOptions;
 
 class LateReplyTest : public EndToEndFixture,
                       public ::testing::WithParamInterface<std::tuple<DumpByte7, FirstAnswer>>
@@ -129,9 +126,7 @@ protected:
     std::vector<std::string> SimulatorOptions() const override
     {
         const auto& [byte7, first] = GetParam();
-        std::vector<std::string> options = first.options;
-        options.insert(options.end(), byte7.options.begin(), byte7.options.end());
-        return options;
+        return JoinOptions(first.options, byte7.options);
     }
 };
 
@@ -205,9 +200,7 @@ protected:
     std::vector<std::string> SimulatorOptions() const override
     {
         const auto& [byte7, timing] = GetParam();
-        std::vector<std::string> options = {"--slow", timing.option};
-        options.insert(options.end(), byte7.options.begin(), byte7.options.end());
-        return options;
+        return JoinOptions({"--slow", timing.option}, byte7.options);
     }
 };
 
@@ -273,16 +266,7 @@ TEST_P(SlowControllerTest, TheScreenNeverShowsTheFavoriteOfAGetThatTimedOut)
 
 // How favorite 2's answer comes: 5 s after its request, or held with everything after it in
 // a stall that ends 5 s after that request.
-struct LateRelease
-{
-    const char* name;
-    std::vector<std::string> options;
-};
-
-void PrintTo(const LateRelease& release, std::ostream* out)
-{
-    *out << release.name;
-}
+using LateRelease = NamedSimulatorOptions;
 
 class LateReleaseTest : public EndToEndFixture,
                         public ::testing::WithParamInterface<std::tuple<DumpByte7, LateRelease>>
@@ -297,9 +281,7 @@ protected:
     std::vector<std::string> SimulatorOptions() const override
     {
         const auto& [byte7, release] = GetParam();
-        std::vector<std::string> options = release.options;
-        options.insert(options.end(), byte7.options.begin(), byte7.options.end());
-        return options;
+        return JoinOptions(release.options, byte7.options);
     }
 };
 
@@ -361,6 +343,109 @@ TEST_P(LateReleaseTest, AFavoriteReleasedLateNeverBecomesTheNextAndSendStoresThe
     EXPECT_EQ(modelAfterRetry, Bytes(favorite4.begin(), favorite4.end())) << boxes;
     EXPECT_EQ(SimulatorPreset(4), favorite4) << "SEND stored other values in favorite 4";
     EXPECT_EQ(SimulatorPreset(2), Favorite2());
+}
+
+// A controller that puts the favorite chosen on its own panel in byte 7: the user chose
+// favorite 2 there and clicked REC 2, then chose 3 and clicked REC 3, which looks like an
+// echo. REC 5 and REC 1 after that still bring favorites 5 and 1.
+class ChosenFavoriteTest : public EndToEndFixture
+{
+protected:
+    void SetUpController(SimulatedController& controller) const override
+    {
+        controller.SetPreset(1, Favorite1());
+        controller.SetPreset(2, Favorite2());
+        controller.SetPreset(5, NamedFavorite(5, "FAVORITE FIVE"));
+    }
+    std::vector<std::string> SimulatorOptions() const override { return {"--dump-byte7", "02,03"}; }
+};
+
+TEST_F(ChosenFavoriteTest, EveryRecBringsItsFavoriteAfterByte7LookedLikeAnEcho)
+{
+    std::vector<std::pair<int, Bytes>> shown;
+    EditorDriver driver;
+    const int status = driver.Run(
+        [&](EditorDriver& d)
+        {
+            const RCPtr<LRootModuleEngine> engine = d.Engine();
+            ASSERT_TRUE(engine);
+            for (const int favorite : {2, 3, 5, 1})
+            {
+                ASSERT_TRUE(ClickRec(d, favorite)) << "no box after REC " << favorite;
+                EXPECT_TRUE(ShowsRetrieved(d)) << "REC " << favorite << ": " << DescribeBoxes(d);
+                shown.emplace_back(favorite, ModelImage(*engine));
+            }
+        });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(driver.WatchdogFired());
+    for (const auto& [favorite, model] : shown)
+    {
+        const Preset expected = SimulatorPreset(favorite);
+        EXPECT_EQ(model, Bytes(expected.begin(), expected.end())) << "REC " << favorite;
+    }
+}
+
+// The controller answers REC 2 three seconds late. SEND 2 stores the favorite on screen
+// (favorite 3) meanwhile, and REC 2 is clicked again so that the late answer (favorite 2 as it
+// was) comes while it waits: the screen shows favorite 2 as SEND stored it, and SEND 2 after
+// that stores it again, never the old values.
+class HeldAnswerAfterSendTest : public EndToEndFixture, public ::testing::WithParamInterface<DumpByte7>
+{
+protected:
+    void SetUpController(SimulatedController& controller) const override
+    {
+        controller.SetPreset(1, Favorite1());
+        controller.SetPreset(2, Favorite2());
+    }
+    std::vector<std::string> SimulatorOptions() const override
+    {
+        return JoinOptions({"--delay", "3:3000"}, GetParam().options);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Controllers, HeldAnswerAfterSendTest,
+                         ::testing::Values(DumpByte7{"ThePresetNumber", {}},
+                                           DumpByte7{"Always7F", {"--dump-byte7", "7F"}}),
+                         [](const ::testing::TestParamInfo<DumpByte7>& info) { return info.param.name; });
+
+TEST_P(HeldAnswerAfterSendTest, TheRetryShowsWhatSendStoredAndTheNextSendKeepsIt)
+{
+    const Preset favorite3 = Favorite3();
+    const Bytes sentValues(favorite3.begin(), favorite3.end());
+    Bytes modelAfterRetry;
+    std::string boxes;
+
+    EditorDriver driver;
+    const int status = driver.Run(
+        [&](EditorDriver& d)
+        {
+            const RCPtr<LRootModuleEngine> engine = d.Engine();
+            ASSERT_TRUE(engine);
+            ASSERT_TRUE(ClickRec(d, 1));
+            ASSERT_TRUE(ClickRec(d, 3));
+            EXPECT_TRUE(ShowsRetrieved(d)) << DescribeBoxes(d);
+
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_TRUE(ClickRec(d, 2));
+            EXPECT_TRUE(ShowsRetrieveError(d)) << DescribeBoxes(d);
+            EXPECT_TRUE(ClickSend(d, m_folder, 2)) << DescribeBoxes(d);
+
+            // Favorite 2's late answer comes 3 s after its request, while this REC waits.
+            const auto later = asked + std::chrono::milliseconds(2300);
+            d.WaitUntil([&] { return std::chrono::steady_clock::now() >= later; });
+            ASSERT_TRUE(ClickRec(d, 2));
+            boxes = DescribeBoxes(d);
+            EXPECT_TRUE(ShowsRetrieved(d)) << boxes;
+            modelAfterRetry = ModelImage(*engine);
+            EXPECT_TRUE(ClickSend(d, m_folder, 2)) << DescribeBoxes(d);
+        });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(driver.WatchdogFired());
+    EXPECT_EQ(modelAfterRetry, sentValues) << "the retry showed the late answer (favorite 2 before the SEND): "
+                                           << boxes;
+    EXPECT_EQ(SimulatorPreset(2), favorite3) << "the second SEND stored the old favorite 2";
 }
 
 } // namespace

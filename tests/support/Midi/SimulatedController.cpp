@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <utility>
 
 namespace QK::TestSupport
 {
@@ -96,10 +97,26 @@ void SimulatedController::SetPreset(int number, const Preset& values)
         m_presets[static_cast<std::size_t>(number)] = values;
 }
 
-SimulatedController::Message SimulatedController::MakeDump(int number) const
+void SimulatedController::SetDumpByte7Sequence(std::vector<std::optional<std::uint8_t>> sequence)
+{
+    m_dumpByte7s = sequence.empty() ? std::vector<std::optional<std::uint8_t>>{std::nullopt} : std::move(sequence);
+    m_dumpsMade = 0;
+    m_dumpByte7LastSent = false;
+}
+
+void SimulatedController::SetDumpByte7LastSent()
+{
+    SetDumpByte7Sequence({});
+    m_dumpByte7LastSent = true;
+}
+
+SimulatedController::Message SimulatedController::MakeDump(int number)
 {
     Message dump(std::begin(kDumpHeader), std::end(kDumpHeader));
-    dump.push_back(m_dumpByte7.value_or(static_cast<std::uint8_t>(number)));
+    const std::optional<std::uint8_t> byte7 =
+        m_dumpByte7LastSent ? m_lastSent : m_dumpByte7s[std::min(m_dumpsMade, m_dumpByte7s.size() - 1)];
+    ++m_dumpsMade;
+    dump.push_back(byte7.value_or(static_cast<std::uint8_t>(number)));
     const Preset& values = GetPreset(number);
     dump.insert(dump.end(), values.begin(), values.end());
     dump.push_back(0xF7);
@@ -151,6 +168,7 @@ std::vector<SimulatedController::Message> SimulatedController::Receive(const std
         Preset values;
         std::copy(bytes + kPresetOffset, bytes + kPresetOffset + kPresetSize, values.begin());
         m_presets[bytes[7]] = values;
+        m_lastSent = bytes[7];
         return {};
     }
     if (count == kKeyCurveSize && StartsWith(bytes, count, kKeyCurve) && AllDataBytes(bytes + 1, bytes + count - 1))

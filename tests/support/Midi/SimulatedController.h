@@ -3,8 +3,8 @@
 // It holds the RAM preset (number 0), favorites 1 to 8 and the last key-curve message, and
 // answers what it receives as the controller does:
 // - get preset   F0 47 7F 50 66 00 01 pp F7: the dump F0 47 00 50 66 00 01 pp, the 215
-//   value bytes of preset pp, F7 (224 bytes); pp in the dump can be made a constant
-//   instead (SetDumpByte7), as a controller may fill that byte otherwise;
+//   value bytes of preset pp, F7 (224 bytes); byte 7 of the dump can be filled otherwise,
+//   as a controller may (SetDumpByte7, SetDumpByte7Sequence, SetDumpByte7LastSent);
 // - send preset  F0 47 7F 50 64 01 0E pp, 215 value bytes, F7: stores preset pp, no answer;
 // - key curve    F0 47 7F 50 13 09, 9 bytes, F7: kept whole, no answer;
 // - identity request F0 7E 7F 06 01 F7: an identity reply;
@@ -63,7 +63,15 @@ public:
     void SetPreset(int number, const Preset& values);
     // What every dump carries in byte 7: the preset's number (nullopt, the default) or the
     // byte given.
-    void SetDumpByte7(std::optional<std::uint8_t> byte) { m_dumpByte7 = byte; }
+    void SetDumpByte7(std::optional<std::uint8_t> byte) { SetDumpByte7Sequence({byte}); }
+    // Byte 7 of the dumps in the order they are made: the k-th entry for the k-th dump, the
+    // last entry for every one after it; nullopt for the preset's number. {2, 3}: the user
+    // chose favorite 2 on the controller's panel, then 3. {nullopt, nullopt, 0}: the preset
+    // in the first two dumps, then 0.
+    void SetDumpByte7Sequence(std::vector<std::optional<std::uint8_t>> sequence);
+    // Byte 7 of every dump is the number of the last preset stored by a send-preset message
+    // (the preset's own number until one came).
+    void SetDumpByte7LastSent();
     // The last key-curve message, whole; empty until one came.
     const Message& GetKeyCurve() const { return m_keyCurve; }
 
@@ -75,10 +83,13 @@ public:
     bool LoadState(const std::string& text, std::string& error);
 
 private:
-    Message MakeDump(int number) const;
+    Message MakeDump(int number);
 
     ReplyMode m_mode;
-    std::optional<std::uint8_t> m_dumpByte7;
+    std::vector<std::optional<std::uint8_t>> m_dumpByte7s{std::nullopt};
+    std::size_t m_dumpsMade = 0;
+    bool m_dumpByte7LastSent = false;
+    std::optional<std::uint8_t> m_lastSent;
     std::array<Preset, kPresetCount> m_presets;
     Message m_keyCurve;
 };

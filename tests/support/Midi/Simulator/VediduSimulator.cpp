@@ -3,7 +3,7 @@
 //
 //   vedidu_simulator [--silent | --short | --garbage] [--log FILE] [--state FILE]
 //                    [--late MS | [--slow MS[:N]] [--lose K] [--delay K:MS] [--hold K:MS]]
-//                    [--flood RATE[:SECONDS]] [--dump-byte7 HEX]
+//                    [--flood RATE[:SECONDS]] [--dump-byte7 HEX[,HEX|echo]... | last-send]
 //
 // It opens one input and one output port, both named "Vedidu", on clients named "Vedidu"
 // (RtMidi makes each port a client of its own; JACK calls the second "Vedidu-01"), on the
@@ -21,7 +21,10 @@
 // get, and the answers after it wait for it; with --hold the controller stalls: from that
 // get on, every answer is held until MS after it came, and then all go out in order.
 // With --dump-byte7, every dump carries that byte (00 to 7F, in hex) at offset 7 instead of
-// the preset's number. With --flood, it sends RATE messages a second that the editor has no use for
+// the preset's number; a list gives byte 7 of the first dumps in turn, its last entry that
+// of every later one ("echo" for the preset's number: echo,echo,05 echoes twice, then holds
+// 5; 02,03 is a user choosing favorite 2 on the panel, then 3); last-send puts the number of
+// the preset stored last by a send there. With --flood, it sends RATE messages a second that the editor has no use for
 // (notes, controllers, clock, foreign SysEx, some of it unterminated) for SECONDS seconds,
 // or until it ends, answering as usual between them; a flood with an end ends in the middle
 // of a SysEx. SIGTERM or SIGINT ends it, and so does
@@ -158,7 +161,7 @@ int Usage()
 {
     std::fputs("usage: vedidu_simulator [--silent | --short | --garbage] [--log FILE] [--state FILE]\n"
                "                        [--late MS | [--slow MS[:N]] [--lose K] [--delay K:MS] [--hold K:MS]]\n"
-               "                        [--flood RATE[:SECONDS]] [--dump-byte7 HEX]\n",
+               "                        [--flood RATE[:SECONDS]] [--dump-byte7 HEX[,HEX|echo]... | last-send]\n",
                stderr);
     return 2;
 }
@@ -214,6 +217,29 @@ bool ParseGetAndDelay(const std::string& text, long& get, long& ms)
     get = ParseCount(text.substr(0, colon), 1);
     ms = ParseCount(text.substr(colon + 1), 0);
     return get > 0 && ms >= 0;
+}
+
+// --dump-byte7's value: "last-send", or a comma-separated list of bytes (00 to 7F, in hex)
+// and "echo"s; false for anything else.
+bool ParseDumpByte7(const std::string& text, std::vector<std::optional<std::uint8_t>>& byte7s, bool& lastSent)
+{
+    byte7s.clear();
+    lastSent = text == "last-send";
+    if (lastSent)
+        return true;
+    std::istringstream entries(text);
+    std::string entry;
+    while (std::getline(entries, entry, ','))
+    {
+        std::vector<std::uint8_t> byte;
+        if (entry == "echo")
+            byte7s.emplace_back();
+        else if (QK::TestSupport::ParseHexBytes(entry, byte) && byte.size() == 1 && byte[0] <= 0x7F)
+            byte7s.emplace_back(byte[0]);
+        else
+            return false;
+    }
+    return !byte7s.empty() && text.back() != ',';
 }
 
 // When each answer is due: at once, or later for a --slow controller and for the faults of
@@ -376,7 +402,8 @@ int main(int argc, char** argv)
     AnswerTiming::Faults faults;
     long floodRate = 0;
     long floodSeconds = 0;
-    std::optional<std::uint8_t> dumpByte7;
+    std::vector<std::optional<std::uint8_t>> dumpByte7s;
+    bool dumpByte7LastSent = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -416,10 +443,8 @@ int main(int argc, char** argv)
         }
         else if (option == "--dump-byte7" && i + 1 < argc)
         {
-            std::vector<std::uint8_t> byte;
-            if (!QK::TestSupport::ParseHexBytes(argv[++i], byte) || byte.size() != 1 || byte[0] > 0x7F)
+            if (!ParseDumpByte7(argv[++i], dumpByte7s, dumpByte7LastSent))
                 return Usage();
-            dumpByte7 = byte[0];
         }
         else if (option == "--flood" && i + 1 < argc)
         {
@@ -439,7 +464,10 @@ int main(int argc, char** argv)
     if (lateMs > 0 && timed)
         return Usage();
     SimulatedController controller(mode);
-    controller.SetDumpByte7(dumpByte7);
+    if (dumpByte7LastSent)
+        controller.SetDumpByte7LastSent();
+    else
+        controller.SetDumpByte7Sequence(dumpByte7s);
     std::string savedState;
     if (!statePath.empty())
     {
