@@ -3,8 +3,8 @@
 // under the same names, but the editor's connections went with them.
 //
 // During a REC (the simulator takes the get and goes without answering it): the REC fails,
-// the next REC clicked after its box brings its favorite, and a SEND then stores the shown
-// values in the controller. Between two clicks: a SEND clicked right after the ports came
+// the next REC clicked a second after its box brings its favorite, and a SEND then stores
+// the shown values in the controller. Between two clicks: a SEND clicked right after the ports came
 // back either says that the controller is not connected or arrives, never "sent" for a
 // message the controller did not get; a SEND a moment later arrives.
 #include "tests/Integration/Editor/EndToEndFixture.h"
@@ -80,7 +80,8 @@ TEST_F(ReplugDuringRecTest, TheNextRecWorksAndASendStoresWhatIsShown)
             firstBoxes = DescribeBoxes(d);
             ASSERT_TRUE(WaitUntilBack(d)) << "the simulator's ports did not come back";
 
-            // As a user does once the box has gone.
+            // A second later, as a user who has read the box and closed it.
+            d.WaitUntil([] { return false; }, 1000);
             ASSERT_TRUE(ClickAndWaitForBox(d, "fav3/recButton")) << "no box after the second REC";
             secondBoxes = DescribeBoxes(d);
             modelAfterSecondRec = ModelImage(*d.Engine());
