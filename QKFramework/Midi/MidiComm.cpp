@@ -159,14 +159,14 @@ QKRESULT LMidiComm::OpenCapturePort(const WString& name, RCPtr<LMidiCapturePort>
         const RCPtr<LMidiCapturePort> held = FindPort(m_capturePorts, name);
         if (held)
         {
-            // The listing above is the one the held port's liveness is judged by: the
-            // back end need not list again for it.
             if (held->IsAlive())
             {
                 port = held;
                 return QK_OK;
             }
-            // The device came back: a port that was delivering before delivers again.
+            // The device went, and is listed again: a port that was delivering before
+            // delivers again, and the checker hears that the device was gone meanwhile.
+            NoteDeviceLoss(name, true);
             if (held->SearchAndOpen(productNames) != kMidiOk || held->Start() != kMidiOk)
             {
                 held->Close();
@@ -207,8 +207,12 @@ QKRESULT LMidiComm::OpenRenderPort(const WString& name, RCPtr<LMidiRenderPort>& 
         const RCPtr<LMidiRenderPort> held = FindPort(m_renderPorts, name);
         if (held)
         {
-            if (!held->IsAlive() && held->SearchAndOpen(productNames) != kMidiOk)
-                return QK_E_FAIL;
+            if (!held->IsAlive())
+            {
+                NoteDeviceLoss(name, false);
+                if (held->SearchAndOpen(productNames) != kMidiOk)
+                    return QK_E_FAIL;
+            }
             port = held;
             return QK_OK;
         }
@@ -313,13 +317,47 @@ QKRESULT LMidiComm::ReleaseInternalReferences()
 QKRESULT LMidiComm::RemoveCapturePort(LMidiCapturePort* port)
 {
     MutexLock lock(m_lock);
-    return RemovePort(m_capturePorts, port);
+    const bool dead = port->IsOpen() && !port->IsAlive();
+    const QKRESULT removed = RemovePort(m_capturePorts, port);
+    // Whoever let go of it may have done so because it was dead (the MIDI manager does when a
+    // get or send finds it so): the checker must still hear that the device went.
+    if (removed == QK_OK && dead)
+        NoteDeviceLoss(port->GetPortName(), true);
+    return removed;
 }
 
 QKRESULT LMidiComm::RemoveRenderPort(LMidiRenderPort* port)
 {
     MutexLock lock(m_lock);
-    return RemovePort(m_renderPorts, port);
+    const bool dead = port->GetConnection() && !port->IsAlive();
+    const QKRESULT removed = RemovePort(m_renderPorts, port);
+    if (removed == QK_OK && dead)
+        NoteDeviceLoss(port->GetPortName(), false);
+    return removed;
+}
+
+void LMidiComm::NoteDeviceLoss(const WString& name, bool input)
+{
+    Array<WString>& lost = input ? m_lostInputs : m_lostOutputs;
+    for (std::uint32_t i = 0; i < lost.GetCount(); ++i)
+        if (lost.GetAt(i)->IsEqual(name))
+            return;
+    lost.Add(name);
+}
+
+bool LMidiComm::TakeDeviceLoss(const WString& name, bool input)
+{
+    MutexLock lock(m_lock);
+    Array<WString>& lost = input ? m_lostInputs : m_lostOutputs;
+    for (std::uint32_t i = 0; i < lost.GetCount(); ++i)
+    {
+        if (lost.GetAt(i)->IsEqual(name))
+        {
+            lost.RemoveRange(i, 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace QK

@@ -52,6 +52,7 @@ public:
     QKRESULT OpenRenderPort(const WString& name, RCPtr<LMidiRenderPort>& port) override;
     QKRESULT SendBuffer(LMidiRenderPort* port, const ConstRCPtr<LIBuffer>& buffer) override;
     QKRESULT SendByteArray(LMidiRenderPort* port, const Array<signed char>& bytes) override;
+    bool TakeDeviceLoss(const WString& name, bool input) override;
 
     // One capture's delivery, on the capture worker: posts it to the notification centre
     // when one is set, then Distribute. params is the capture. 0.
@@ -96,10 +97,15 @@ private:
     // outside reference to it was taken meanwhile. 0 when removed, else 0x80004005.
     QKRESULT RemoveCapturePort(LMidiCapturePort* port);
     QKRESULT RemoveRenderPort(LMidiRenderPort* port);
+    // Under m_lock: a port held for name was found without its device (see TakeDeviceLoss).
+    void NoteDeviceLoss(const WString& name, bool input);
 
     std::shared_ptr<IMidiBackend> m_backend; // under m_lock
     RCPtrArray<LMidiCapturePort> m_capturePorts;
     RCPtrArray<LMidiRenderPort> m_renderPorts;
+    // The names whose device loss the presence checker has not taken yet; under m_lock.
+    Array<WString> m_lostInputs;
+    Array<WString> m_lostOutputs;
     RCPtr<LThreadPool> m_capturePool;
     RCPtr<CaptureDelivery> m_delivery;
     Mutex m_lock;

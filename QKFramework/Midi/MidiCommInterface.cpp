@@ -13,6 +13,11 @@ RCPtr<LMidiCommInterface> LMidiCommInterface::Create()
     return RCPtr<LMidiCommInterface>(LMidiComm::Create());
 }
 
+bool LMidiCommInterface::TakeDeviceLoss(const WString&, bool)
+{
+    return false;
+}
+
 ConstRCPtr<LIMidiFilter> LMidiCommInterface::GetFilter(const LNotificationReceiver* receiver) const
 {
     MutexLock lock(m_filterLock);

@@ -56,6 +56,13 @@ public:
     // The same for an output device.
     virtual QKRESULT OpenRenderPort(const WString& name, RCPtr<LMidiRenderPort>& port) = 0;
 
+    // True, once, when since the last call a port held for name (capture ports when input,
+    // else render ports) was found to have lost its device: handed out again after its
+    // device went (and maybe came back), or let go of while its device was gone. The
+    // presence checker asks after each look, so that a device that went and came back
+    // between two looks counts as gone once. False for a transport that cannot tell.
+    virtual bool TakeDeviceLoss(const WString& name, bool input);
+
     // Send the bytes through port and answer the number of bytes sent: for a message that
     // begins with a status byte other than F0 or F7, the length its status gives (a short
     // message); otherwise the whole count (a long message). 0x80070057 for no port, no bytes

@@ -42,6 +42,9 @@ void LMidiDeviceStatusChecker::SetInputDevices(const StringArray& names)
     {
         const WString& name = *names.GetAt(i);
         m_inputDevices.Add(DeviceInfo{name, IsInputPresent(name)});
+        // What went before the watch began is not news.
+        if (m_comm)
+            m_comm->TakeDeviceLoss(name, true);
     }
 }
 
@@ -52,6 +55,8 @@ void LMidiDeviceStatusChecker::SetOutputDevices(const StringArray& names)
     {
         const WString& name = *names.GetAt(i);
         m_outputDevices.Add(DeviceInfo{name, IsOutputPresent(name)});
+        if (m_comm)
+            m_comm->TakeDeviceLoss(name, false);
     }
 }
 
@@ -67,6 +72,18 @@ bool LMidiDeviceStatusChecker::CheckOutputDevices()
     return Check(m_outputDevices, false);
 }
 
+void LMidiDeviceStatusChecker::Announce(DeviceInfo& device, bool input, bool present)
+{
+    const ConstRCPtr<LRefCountedObject> argument(new LMidiDeviceConnectionStatusChangedNotification(
+        device.name, present ? LMidiDeviceConnectionStatusChangedNotification::kConnected
+                             : LMidiDeviceConnectionStatusChangedNotification::kDisconnected));
+    const ConstRCPtr<LNotification> notification = LNotification::Create(
+        input ? kNidMidiInputDeviceConnectionStatusChanged : kNidMidiOutputDeviceConnectionStatusChanged, argument);
+    if (const RCPtr<LNotificationCenter> centre = GetDefaultNotificationCenter())
+        centre->PostNotification(notification);
+    device.connected = present;
+}
+
 bool LMidiDeviceStatusChecker::Check(Array<DeviceInfo>& devices, bool input)
 {
     bool allConnected = true;
@@ -74,19 +91,11 @@ bool LMidiDeviceStatusChecker::Check(Array<DeviceInfo>& devices, bool input)
     {
         DeviceInfo& device = *devices.GetAt(i);
         const bool present = input ? IsInputPresent(device.name) : IsOutputPresent(device.name);
+        // Asked after the probe: it is the probe that finds a held port dead.
+        if (m_comm && m_comm->TakeDeviceLoss(device.name, input) && device.connected)
+            Announce(device, input, false);
         if (present != device.connected)
-        {
-            const ConstRCPtr<LRefCountedObject> argument(new LMidiDeviceConnectionStatusChangedNotification(
-                device.name, present ? LMidiDeviceConnectionStatusChangedNotification::kConnected
-                                     : LMidiDeviceConnectionStatusChangedNotification::kDisconnected));
-            const ConstRCPtr<LNotification> notification =
-                LNotification::Create(input ? kNidMidiInputDeviceConnectionStatusChanged
-                                            : kNidMidiOutputDeviceConnectionStatusChanged,
-                                      argument);
-            if (const RCPtr<LNotificationCenter> centre = GetDefaultNotificationCenter())
-                centre->PostNotification(notification);
-            device.connected = present;
-        }
+            Announce(device, input, present);
         if (!device.connected)
             allConnected = false;
     }

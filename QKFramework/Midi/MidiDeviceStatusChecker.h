@@ -8,6 +8,11 @@
 // with an LMidiDeviceConnectionStatusChangedNotification (status 0: it appeared, 1: it
 // went). Devices present when the list is set announce nothing until they go.
 //
+// A device can also go and come back between two passes, or while passes are paused: a name
+// in a listing cannot show that, but the ports held for it lose their connections. When the
+// transport says so (TakeDeviceLoss), the pass announces that the device went and, as it is
+// there again, that it came, so that its holders open it anew.
+//
 // Passes may be asked for on any thread; they run one at a time.
 #pragma once
 
@@ -78,6 +83,8 @@ private:
     bool IsInputPresent(const WString& name);
     bool IsOutputPresent(const WString& name);
     bool Check(Array<DeviceInfo>& devices, bool input);
+    // Posts the device's news and notes it.
+    void Announce(DeviceInfo& device, bool input, bool present);
 
     const RCPtr<LMidiCommInterface> m_comm;
     // Keeps passes from different threads apart.

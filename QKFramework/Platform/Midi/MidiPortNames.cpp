@@ -46,6 +46,18 @@ bool IsOwnMidiPort(const std::string& portName, const std::string& clientName)
            client[clientName.size()] == '-' && IsDigits(client, clientName.size() + 1, client.size());
 }
 
+bool ParseAlsaPortAddress(const std::string& portName, int& client, int& port)
+{
+    const std::string address = AlsaAddress(portName);
+    const std::size_t colon = address.find(':');
+    // ALSA numbers clients below 256 and ports below 256 per client; more digits are no address.
+    if (address.empty() || colon > 3 || address.size() - colon - 1 > 3)
+        return false;
+    client = std::stoi(address.substr(0, colon));
+    port = std::stoi(address.substr(colon + 1));
+    return client < 256 && port < 256;
+}
+
 std::vector<std::string> MakeMidiProductNames(MidiSystem system, MidiDirection direction,
                                               const std::vector<std::string>& portNames)
 {

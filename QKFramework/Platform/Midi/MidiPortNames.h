@@ -34,6 +34,10 @@ std::string MidiPortClientName(const std::string& portName);
 // clientName followed by "-" and digits (the JACK renaming).
 bool IsOwnMidiPort(const std::string& portName, const std::string& clientName);
 
+// The "<client id>:<port id>" that ends an ALSA port name, as numbers; false when the name
+// does not end with one (or a number is out of range).
+bool ParseAlsaPortAddress(const std::string& portName, int& client, int& port);
+
 // The product names of the given ports of one direction, in the same order.
 std::vector<std::string> MakeMidiProductNames(MidiSystem system, MidiDirection direction,
                                               const std::vector<std::string>& portNames);

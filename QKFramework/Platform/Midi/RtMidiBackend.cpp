@@ -1,12 +1,14 @@
-// Sections: RtMidi errors; JACK; one RtMidi object; the enumerator; the input connection;
-// the output connection; the back end.
+// Sections: RtMidi errors; JACK; the program's own connections; one RtMidi object; the
+// enumerator; the input connection; the output connection; the back end.
 #include "QKFramework/Platform/Midi/RtMidiBackend.h"
 
+#include "QKFramework/Platform/Core/UniqueHandle.h"
 #include "QKFramework/Platform/Midi/MidiSendWorker.h"
 #include "QKFramework/Platform/Midi/UnseenSyncScope.h"
 #include "QKFramework/Utilities/Debug/DebugLog.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <pthread.h>
 
@@ -115,6 +117,8 @@ public:
     JackServerWatch& operator=(const JackServerWatch&) = delete;
 
     bool HasServerGone() const { return m_gone.load(); }
+    // For queries of the server's ports and connections.
+    jack_client_t* Client() const { return m_client.get(); }
 
 private:
     static void OnShutdown(jack_status_t, const char* reason, void* self)
@@ -126,6 +130,165 @@ private:
 
     std::atomic<bool> m_gone{false};
     JackClientHandle m_client; // last: closed first, so no callback outlives the flag
+};
+
+// ---- The program's own connections ----------------------------------------------------
+
+// Which of the program's own ports are connected to a port of the MIDI system now. A port
+// that went takes its connections with it, also when a port of the same name comes back at
+// once, so this tells whether a connection still reaches its device where a listing cannot.
+// Called under the enumerator's mutex.
+class ConnectionProbe
+{
+public:
+    virtual ~ConnectionProbe() = default;
+
+    // The program's own ports connected to port (RtMidi's name of a device of direction), as
+    // the system names them; empty when there are none or port has gone.
+    virtual std::vector<std::string> OwnPeers(MidiDirection direction, const std::string& port) = 0;
+    // Whether a port of that name (and, on ALSA, address) is there now.
+    virtual bool Exists(const std::string& port) = 0;
+};
+
+// JACK: the connections of the device's port, read through the client that watches the server
+// (JACK keeps them in memory it shares with its clients: no server round trip).
+class JackConnectionProbe final : public ConnectionProbe
+{
+public:
+    JackConnectionProbe(jack_client_t* client, std::string clientName)
+        : m_client(client), m_clientName(std::move(clientName))
+    {
+    }
+
+    std::vector<std::string> OwnPeers(MidiDirection, const std::string& port) override
+    {
+        std::vector<std::string> peers;
+        jack_port_t* device = jack_port_by_name(m_client, port.c_str());
+        if (!device)
+            return peers;
+        const char** connected = jack_port_get_all_connections(m_client, device);
+        if (!connected)
+            return peers;
+        for (const char** name = connected; *name; ++name)
+        {
+            if (IsOwnMidiPort(*name, m_clientName))
+                peers.emplace_back(*name);
+        }
+        jack_free(connected);
+        return peers;
+    }
+
+    bool Exists(const std::string& port) override { return jack_port_by_name(m_client, port.c_str()) != nullptr; }
+
+private:
+    jack_client_t* const m_client;
+    const std::string m_clientName;
+};
+
+struct AlsaSequencerTraits
+{
+    using Handle = snd_seq_t*;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle handle) noexcept { snd_seq_close(handle); }
+};
+
+struct AlsaSubscriptionQueryTraits
+{
+    using Handle = snd_seq_query_subscribe_t*;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle handle) noexcept { snd_seq_query_subscribe_free(handle); }
+};
+
+struct AlsaPortInfoTraits
+{
+    using Handle = snd_seq_port_info_t*;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle handle) noexcept { snd_seq_port_info_free(handle); }
+};
+
+struct AlsaClientInfoTraits
+{
+    using Handle = snd_seq_client_info_t*;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle handle) noexcept { snd_seq_client_info_free(handle); }
+};
+
+// The ALSA sequencer: the subscriptions of the device's port, asked through a sequencer client
+// of the back end's own (RtMidi keeps its handles to itself). It has no ports. A device that
+// went takes its subscriptions with it, even when a new one gets the same address.
+class AlsaConnectionProbe final : public ConnectionProbe
+{
+public:
+    // Null when the sequencer cannot be opened.
+    static std::unique_ptr<AlsaConnectionProbe> Open(const std::string& clientName)
+    {
+        snd_seq_t* sequencer = nullptr;
+        if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
+            return nullptr;
+        UniqueHandle<AlsaSequencerTraits> held(sequencer);
+        snd_seq_set_client_name(sequencer, clientName.c_str());
+        return std::unique_ptr<AlsaConnectionProbe>(new AlsaConnectionProbe(std::move(held), clientName));
+    }
+
+    std::vector<std::string> OwnPeers(MidiDirection direction, const std::string& port) override
+    {
+        std::vector<std::string> peers;
+        snd_seq_addr_t root{};
+        int client = 0;
+        int portId = 0;
+        if (!ParseAlsaPortAddress(port, client, portId))
+            return peers;
+        root.client = static_cast<unsigned char>(client);
+        root.port = static_cast<unsigned char>(portId);
+
+        snd_seq_query_subscribe_t* rawQuery = nullptr;
+        snd_seq_client_info_t* rawInfo = nullptr;
+        if (snd_seq_query_subscribe_malloc(&rawQuery) < 0)
+            return peers;
+        const UniqueHandle<AlsaSubscriptionQueryTraits> query(rawQuery);
+        if (snd_seq_client_info_malloc(&rawInfo) < 0)
+            return peers;
+        const UniqueHandle<AlsaClientInfoTraits> info(rawInfo);
+
+        // An input reads from the device's port (it sends to us); an output writes to it.
+        snd_seq_query_subscribe_set_root(rawQuery, &root);
+        snd_seq_query_subscribe_set_type(rawQuery, direction == MidiDirection::Input ? SND_SEQ_QUERY_SUBS_READ
+                                                                                     : SND_SEQ_QUERY_SUBS_WRITE);
+        snd_seq_query_subscribe_set_index(rawQuery, 0);
+        // Fails once the index passes the last subscription, and at once for a port that went.
+        while (snd_seq_query_port_subscribers(m_sequencer.Get(), rawQuery) >= 0)
+        {
+            const snd_seq_addr_t* peer = snd_seq_query_subscribe_get_addr(rawQuery);
+            if (peer && snd_seq_get_any_client_info(m_sequencer.Get(), peer->client, rawInfo) >= 0)
+            {
+                const char* name = snd_seq_client_info_get_name(rawInfo);
+                if (name && m_clientName == name)
+                    peers.push_back(std::to_string(peer->client) + ":" + std::to_string(peer->port));
+            }
+            snd_seq_query_subscribe_set_index(rawQuery, snd_seq_query_subscribe_get_index(rawQuery) + 1);
+        }
+        return peers;
+    }
+
+    bool Exists(const std::string& port) override
+    {
+        int client = 0;
+        int portId = 0;
+        snd_seq_port_info_t* rawInfo = nullptr;
+        if (!ParseAlsaPortAddress(port, client, portId) || snd_seq_port_info_malloc(&rawInfo) < 0)
+            return false;
+        const UniqueHandle<AlsaPortInfoTraits> info(rawInfo);
+        return snd_seq_get_any_port_info(m_sequencer.Get(), client, portId, rawInfo) >= 0;
+    }
+
+private:
+    AlsaConnectionProbe(UniqueHandle<AlsaSequencerTraits> sequencer, std::string clientName)
+        : m_sequencer(std::move(sequencer)), m_clientName(std::move(clientName))
+    {
+    }
+
+    const UniqueHandle<AlsaSequencerTraits> m_sequencer;
+    const std::string m_clientName;
 };
 
 // ---- One RtMidi object ----------------------------------------------------------------
@@ -238,14 +401,16 @@ void KeepForever(std::shared_ptr<void> client)
 
 // ---- The enumerator -------------------------------------------------------------------
 
-// What a connection was opened on; lost once a listing has not shown it.
+// What a connection was opened on, and the program's own port that the open connected to it.
 struct PortWatch
 {
     PortWatch(MidiDirection d, std::string p) : direction(d), port(std::move(p)) {}
 
     const MidiDirection direction;
     const std::string port;
-    bool lost = false; // under the enumerator's mutex
+    // Empty when the open could not tell it: then the connection counts as alive while a port
+    // of the device's name is there, as a listing would tell. Set before the connection is made.
+    std::string ownPeer;
 };
 
 // One input and one output client, made with the back end, serve every listing and
@@ -284,7 +449,12 @@ public:
         if (m_system == MidiSystem::Jack && !(server = AskJackServer(m_clientName)))
             return false;
         if (server)
+        {
             m_serverWatch = std::make_unique<JackServerWatch>(std::move(server));
+            m_probe = std::make_unique<JackConnectionProbe>(m_serverWatch->Client(), m_clientName);
+        }
+        else if (!(m_probe = AlsaConnectionProbe::Open(m_clientName)))
+            return false;
         m_input = std::make_shared<InputClient>();
         if (!m_input->Make(m_system, m_clientName))
             return false;
@@ -308,31 +478,30 @@ public:
         return ListLocked(direction);
     }
 
-    std::shared_ptr<PortWatch> Watch(MidiDirection direction, const std::string& port)
-    {
-        auto watch = std::make_shared<PortWatch>(direction, port);
-        std::lock_guard lock(m_mutex);
-        m_watches.push_back(watch);
-        return watch;
-    }
-
-    // As the latest listing of the watch's direction shows it, while the system lasts.
+    // While the system lasts, the program's own port that the open connected to the device
+    // is still connected to it: asked of the system now, not of a listing.
     bool IsAlive(const PortWatch& watch)
     {
         std::lock_guard lock(m_mutex);
-        return !watch.lost && !IsSystemLost();
+        if (IsSystemLost())
+            return false;
+        if (watch.ownPeer.empty())
+            return m_probe->Exists(watch.port);
+        const std::vector<std::string> peers = m_probe->OwnPeers(watch.direction, watch.port);
+        return std::find(peers.begin(), peers.end(), watch.ownPeer) != peers.end();
     }
 
-    // Opens port on the shared client of its direction when that is free, else on a client
-    // of its own: the client with its port open, or null (result says why).
-    std::shared_ptr<InputClient> OpenInput(const std::string& port, QKRESULT& result)
+    // Opens the watch's port on the shared client of its direction when that is free, else
+    // on a client of its own, and notes in the watch which of the program's ports now
+    // connects to it: the client with its port open, or null (result says why).
+    std::shared_ptr<InputClient> OpenInput(PortWatch& watch, QKRESULT& result)
     {
-        return Open(m_input, m_inputInUse, port, kInputPortName, result);
+        return Open(m_input, m_inputInUse, watch, kInputPortName, result);
     }
 
-    std::shared_ptr<OutputClient> OpenOutput(const std::string& port, QKRESULT& result)
+    std::shared_ptr<OutputClient> OpenOutput(PortWatch& watch, QKRESULT& result)
     {
-        return Open(m_output, m_outputInUse, port, kOutputPortName, result);
+        return Open(m_output, m_outputInUse, watch, kOutputPortName, result);
     }
 
     // Closes the client's port; a shared client is free again, one of its own goes with its
@@ -342,7 +511,7 @@ public:
 
 private:
     template <class Client>
-    std::shared_ptr<Client> Open(const std::shared_ptr<Client>& shared, bool& sharedInUse, const std::string& port,
+    std::shared_ptr<Client> Open(const std::shared_ptr<Client>& shared, bool& sharedInUse, PortWatch& watch,
                                  const char* ownName, QKRESULT& result)
     {
         std::lock_guard lock(m_mutex);
@@ -356,9 +525,22 @@ private:
                 return nullptr;
             }
         }
-        result = OpenPort(*client->object, client->errors, port, ownName);
+        // Nothing of a JACK server that has ended is read any more: its connections are dead.
+        const bool lost = IsSystemLost();
+        const std::vector<std::string> before =
+            lost ? std::vector<std::string>{} : m_probe->OwnPeers(watch.direction, watch.port);
+        result = OpenPort(*client->object, client->errors, watch.port, ownName);
         if (result != kMidiOk)
             return nullptr;
+        // The system's reads see a connection as soon as the call that made it has returned.
+        for (std::string& peer : lost ? std::vector<std::string>{} : m_probe->OwnPeers(watch.direction, watch.port))
+        {
+            if (std::find(before.begin(), before.end(), peer) == before.end())
+            {
+                watch.ownPeer = std::move(peer);
+                break;
+            }
+        }
         sharedInUse = sharedInUse || client == shared;
         return client;
     }
@@ -402,14 +584,6 @@ private:
                 ports.push_back(std::move(port));
         }
 
-        std::erase_if(m_watches, [](const std::weak_ptr<PortWatch>& w) { return w.expired(); });
-        for (const std::weak_ptr<PortWatch>& weak : m_watches)
-        {
-            const std::shared_ptr<PortWatch> watch = weak.lock();
-            if (watch && watch->direction == direction && std::find(ports.begin(), ports.end(), watch->port) == ports.end())
-                watch->lost = true;
-        }
-
         const std::vector<std::string> products = MakeMidiProductNames(m_system, direction, ports);
         std::vector<Port> listed;
         listed.reserve(ports.size());
@@ -427,7 +601,7 @@ private:
     std::shared_ptr<OutputClient> m_output;
     bool m_inputInUse = false;  // under m_mutex
     bool m_outputInUse = false; // under m_mutex
-    std::vector<std::weak_ptr<PortWatch>> m_watches;
+    std::unique_ptr<ConnectionProbe> m_probe;       // under m_mutex; uses the server watch's client
     std::unique_ptr<JackServerWatch> m_serverWatch; // JACK only; last: closed first
 };
 
@@ -520,7 +694,7 @@ public:
         if (bytes[0] < 0x80 || bytes[0] == 0xF0 || bytes[0] == 0xF7)
             return kMidiInvalidParameter;
         // RtMidi would take it, and it would go nowhere.
-        if (m_enumerator->IsSystemLost())
+        if (!IsAlive())
             return kMidiError;
         return m_worker->Send(bytes, MidiShortMessageLength(bytes[0]), kMidiSendTimeoutMs);
     }
@@ -529,7 +703,7 @@ public:
     {
         if (!bytes || count == 0)
             return kMidiInvalidParameter;
-        if (m_enumerator->IsSystemLost())
+        if (!IsAlive())
             return kMidiError;
         return m_worker->Send(bytes, count, kMidiSendTimeoutMs);
     }
@@ -567,9 +741,9 @@ public:
         const std::vector<Enumerator::Port> ports = m_enumerator->List(MidiDirection::Input);
         if (index >= ports.size())
             return kMidiNotFound;
-        std::shared_ptr<PortWatch> watch = m_enumerator->Watch(MidiDirection::Input, ports[index].port);
+        auto watch = std::make_shared<PortWatch>(MidiDirection::Input, ports[index].port);
         QKRESULT result = kMidiError;
-        std::shared_ptr<InputClient> client = m_enumerator->OpenInput(ports[index].port, result);
+        std::shared_ptr<InputClient> client = m_enumerator->OpenInput(*watch, result);
         if (!client)
             return result;
         connection = std::make_unique<RtMidiInputConnection>(m_enumerator, std::move(client), std::move(watch), sink);
@@ -582,9 +756,9 @@ public:
         const std::vector<Enumerator::Port> ports = m_enumerator->List(MidiDirection::Output);
         if (index >= ports.size())
             return kMidiNotFound;
-        std::shared_ptr<PortWatch> watch = m_enumerator->Watch(MidiDirection::Output, ports[index].port);
+        auto watch = std::make_shared<PortWatch>(MidiDirection::Output, ports[index].port);
         QKRESULT result = kMidiError;
-        std::shared_ptr<OutputClient> client = m_enumerator->OpenOutput(ports[index].port, result);
+        std::shared_ptr<OutputClient> client = m_enumerator->OpenOutput(*watch, result);
         if (!client)
             return result;
         connection = std::make_unique<RtMidiOutputConnection>(m_enumerator, std::move(client), std::move(watch));

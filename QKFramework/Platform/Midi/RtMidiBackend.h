@@ -13,9 +13,16 @@
 // timing and active-sensing messages are all let through, as WinMM does. An output sends
 // through a MidiSendWorker, which bounds every send by kMidiSendTimeoutMs.
 //
-// Liveness: a connection is alive until a listing of its direction (ListDevices or an open)
-// no longer shows the port it was opened on. IsAlive does not list: on JACK a listing is a
-// server round trip per port, and the transport asks right after listing anyway.
+// Liveness: a connection is alive while the program's own port that its open connected to the
+// device is still connected to the device's port, as the MIDI system says when asked (JACK:
+// the port's connections; the ALSA sequencer: the port's subscriptions). A device that goes
+// takes those connections with it, so a connection whose device went and came back at once
+// under the same name (and, on ALSA, the same address) is dead, which no listing can show;
+// a send through a dead connection fails instead of going nowhere. Should an open not find
+// its own connection among the device's (a system that does not say), the connection lives
+// while a port of the device's name is there.
+// On the ALSA sequencer the back end keeps one more client of its own for these questions,
+// without ports; on JACK the client that hears the server end asks them.
 //
 // On JACK the back end also keeps the client that asked whether a server runs, under the
 // program's client name: never activated and without ports, it only hears the server end.

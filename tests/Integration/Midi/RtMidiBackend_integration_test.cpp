@@ -44,10 +44,11 @@ protected:
         }
     }
 
-    // Starts the simulator and waits until both its ports are listed.
+    // Starts the simulator and waits until both its ports are listed. Its ports go away for
+    // 100 ms on Replug.
     ::testing::AssertionResult StartSimulator()
     {
-        if (!m_simulator.Start({"--log", m_log}))
+        if (!m_simulator.Start({"--log", m_log, "--replug", "100"}))
             return ::testing::AssertionFailure() << "cannot start " << SimulatorProcess::ExecutablePath();
         if (!WaitUntil([&] { return Listed(MidiDirection::Input) == 1 && Listed(MidiDirection::Output) == 1; }))
             return ::testing::AssertionFailure()
@@ -231,6 +232,46 @@ TEST_F(RtMidiBackendTest, EndingTheSimulatorTakesItsDevicesAwayForGood)
     ASSERT_EQ(newOutput->SendLong(kGetFavorite3.data(), kGetFavorite3.size()), kMidiOk);
     ASSERT_TRUE(WaitUntil([&] { return !fresh.GetSysExMessages().empty(); }));
     EXPECT_EQ(fresh.GetSysExMessages().front().size(), 224u);
+}
+
+// The simulator's ports go and come back under the same names with no listing between: a
+// listing cannot tell, but the connections went with the ports, so they are dead at once and
+// a send through them fails; new connections work.
+TEST_F(RtMidiBackendTest, AConnectionDiesWhenItsPortGoesAndComesBackBetweenTwoListings)
+{
+    RecordingMidiSink sink;
+    std::unique_ptr<IMidiInputConnection> input;
+    std::unique_ptr<IMidiOutputConnection> output;
+    OpenBoth(sink, input, output);
+    EXPECT_TRUE(input->IsAlive());
+    EXPECT_TRUE(output->IsAlive());
+
+    ASSERT_TRUE(m_simulator.Replug());
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            const std::vector<std::string> lines = LogLines();
+            return std::find(lines.begin(), lines.end(), "# back") != lines.end();
+        }));
+    EXPECT_EQ(Listed(MidiDirection::Input), 1u);
+    EXPECT_EQ(Listed(MidiDirection::Output), 1u);
+    EXPECT_FALSE(input->IsAlive());
+    EXPECT_FALSE(output->IsAlive());
+    EXPECT_EQ(output->SendLong(kGetFavorite3.data(), kGetFavorite3.size()), kMidiError);
+
+    RecordingMidiSink fresh;
+    std::unique_ptr<IMidiInputConnection> newInput;
+    std::unique_ptr<IMidiOutputConnection> newOutput;
+    OpenBoth(fresh, newInput, newOutput);
+    EXPECT_TRUE(newInput->IsAlive());
+    EXPECT_TRUE(newOutput->IsAlive());
+    // The old ones stay dead beside them.
+    EXPECT_FALSE(input->IsAlive());
+    EXPECT_FALSE(output->IsAlive());
+    ASSERT_EQ(newOutput->SendLong(kGetFavorite3.data(), kGetFavorite3.size()), kMidiOk);
+    ASSERT_TRUE(WaitUntil([&] { return !fresh.GetSysExMessages().empty(); }));
+    EXPECT_EQ(fresh.GetSysExMessages().front().size(), 224u);
+    EXPECT_TRUE(sink.GetSysExMessages().empty());
 }
 
 TEST_F(RtMidiBackendTest, TwoSimulatorsAreTwoDevicesOfTheSameName)

@@ -88,30 +88,58 @@ TEST(FakeMidiBackendTest, DeliversOnlyBetweenStartAndStop)
     EXPECT_TRUE(chunks[1].complete);
 }
 
+// Whether the device comes back as a new one at the end of the list, or goes and comes back
+// in its place under its id between two listings (a loose cable): the old connections are
+// dead, receive nothing and send nothing, and a new open works.
 TEST(FakeMidiBackendTest, AConnectionDiesWithItsDeviceAndDoesNotFollowAReturningOne)
 {
+    for (const bool replug : {false, true})
+    {
+        SCOPED_TRACE(replug ? "replugged in place" : "removed and added again");
+        FakeMidiBackend backend;
+        auto input = backend.AddDevice(MidiDirection::Input, "Vedidu");
+        auto output = backend.AddDevice(MidiDirection::Output, "Vedidu");
+        RecordingMidiSink sink;
+        std::unique_ptr<IMidiInputConnection> in;
+        std::unique_ptr<IMidiOutputConnection> out;
+        ASSERT_EQ(backend.OpenInput(0, sink, in), kMidiOk);
+        ASSERT_EQ(backend.OpenOutput(0, out), kMidiOk);
+        ASSERT_EQ(in->Start(), kMidiOk);
+        EXPECT_TRUE(in->IsAlive());
+        EXPECT_TRUE(out->IsAlive());
+
+        if (replug)
+        {
+            const int listings = backend.GetListCount();
+            ASSERT_TRUE(backend.ReplugDevice(input));
+            ASSERT_TRUE(backend.ReplugDevice(output));
+            EXPECT_EQ(backend.ListDevices(MidiDirection::Input), std::vector<std::string>{"Vedidu"});
+            EXPECT_EQ(backend.GetListCount(), listings + 1);
+        }
+        else
+        {
+            backend.RemoveDevice(input);
+            backend.RemoveDevice(output);
+            input = backend.AddDevice(MidiDirection::Input, "Vedidu");
+            output = backend.AddDevice(MidiDirection::Output, "Vedidu");
+        }
+        EXPECT_FALSE(in->IsAlive());
+        EXPECT_FALSE(out->IsAlive());
+        EXPECT_EQ(out->SendLong(Bytes{0xF0, 0xF7}.data(), 2), kMidiError);
+        EXPECT_FALSE(backend.DeliverShort(input, 0x90, 0));
+
+        std::unique_ptr<IMidiInputConnection> again;
+        std::unique_ptr<IMidiOutputConnection> againOut;
+        ASSERT_EQ(backend.OpenInput(0, sink, again), kMidiOk);
+        ASSERT_EQ(backend.OpenOutput(0, againOut), kMidiOk);
+        ASSERT_EQ(again->Start(), kMidiOk);
+        EXPECT_TRUE(again->IsAlive());
+        EXPECT_EQ(againOut->SendLong(Bytes{0xF0, 0xF7}.data(), 2), kMidiOk);
+        EXPECT_TRUE(backend.DeliverShort(input, 0x90, 0));
+        EXPECT_EQ(sink.GetShortMessages().size(), 1u);
+    }
     FakeMidiBackend backend;
-    const auto input = backend.AddDevice(MidiDirection::Input, "Vedidu");
-    const auto output = backend.AddDevice(MidiDirection::Output, "Vedidu");
-    RecordingMidiSink sink;
-    std::unique_ptr<IMidiInputConnection> in;
-    std::unique_ptr<IMidiOutputConnection> out;
-    ASSERT_EQ(backend.OpenInput(0, sink, in), kMidiOk);
-    ASSERT_EQ(backend.OpenOutput(0, out), kMidiOk);
-    EXPECT_TRUE(in->IsAlive());
-    EXPECT_TRUE(out->IsAlive());
-
-    backend.RemoveDevice(input);
-    backend.RemoveDevice(output);
-    backend.AddDevice(MidiDirection::Input, "Vedidu");
-    backend.AddDevice(MidiDirection::Output, "Vedidu");
-    EXPECT_FALSE(in->IsAlive());
-    EXPECT_FALSE(out->IsAlive());
-    EXPECT_EQ(out->SendLong(Bytes{0xF0, 0xF7}.data(), 2), kMidiError);
-
-    std::unique_ptr<IMidiInputConnection> again;
-    ASSERT_EQ(backend.OpenInput(0, sink, again), kMidiOk);
-    EXPECT_TRUE(again->IsAlive());
+    EXPECT_FALSE(backend.ReplugDevice(1));
 }
 
 TEST(FakeMidiBackendTest, RecordsSendsAsTheirBytes)

@@ -118,7 +118,8 @@ TEST_F(MidiDeviceStatusCheckerTest, OnlyChangesOfPresenceAreAnnounced)
 
 // With the controller's ports held elsewhere (as the MIDI manager holds them), a pass
 // lists each direction once, and a held port whose device went and came back between
-// two passes is found dead by that one listing and opened again on the new device.
+// two passes is found dead in that pass and opened again on the new device; the device's
+// going and coming is announced, so that its holders start afresh.
 TEST_F(MidiDeviceStatusCheckerTest, APassListsEachDirectionOnceAlsoForHeldPorts)
 {
     auto in = m_backend->AddDevice(MidiDirection::Input, "Vedidu");
@@ -149,11 +150,68 @@ TEST_F(MidiDeviceStatusCheckerTest, APassListsEachDirectionOnceAlsoForHeldPorts)
     EXPECT_EQ(m_backend->GetOpenConnectionCount(in), 1);
     EXPECT_EQ(m_backend->GetOpenConnectionCount(out), 1);
     EXPECT_TRUE(m_backend->IsStarted(in));
-    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"in Vedidu 1", "in Vedidu 0", "out Vedidu 1", "out Vedidu 0"}));
 
     m_backend->RemoveDevice(in);
     EXPECT_EQ(listingsOfOnePass(), 2);
     EXPECT_EQ(Drain(), (std::vector<std::string>{"in Vedidu 1"}));
+}
+
+// The device goes and comes back under the same name and in the same place between two
+// passes (or while passes are paused), so no listing shows it: the pass still announces that
+// it went and came, whether the ports held for it are still held (the pass finds them dead)
+// or were let go of dead meanwhile (as the MIDI manager does when a get finds them so). Then
+// the held input delivers again, and a later pass has nothing to say.
+TEST_F(MidiDeviceStatusCheckerTest, ADeviceThatWentAndCameBackBetweenTwoPassesIsAnnounced)
+{
+    for (const bool letGo : {false, true})
+    {
+        SCOPED_TRACE(letGo ? "ports let go of dead" : "ports held");
+        const std::shared_ptr<FakeMidiBackend> backend = std::make_shared<FakeMidiBackend>();
+        SetMidiBackend(backend);
+        const RCPtr<LMidiCommInterface> comm = LMidiCommInterface::Create();
+        const auto in = backend->AddDevice(MidiDirection::Input, "Vedidu");
+        const auto out = backend->AddDevice(MidiDirection::Output, "Vedidu");
+        RCPtr<LMidiCapturePort> heldInput;
+        RCPtr<LMidiRenderPort> heldOutput;
+        ASSERT_EQ(comm->OpenCapturePort(WString(u"Vedidu"), heldInput), QK_OK);
+        ASSERT_EQ(comm->OpenRenderPort(WString(u"Vedidu"), heldOutput), QK_OK);
+        const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(comm);
+        checker->SetInputDevices(Names(u"Vedidu"));
+        checker->SetOutputDevices(Names(u"Vedidu"));
+        EXPECT_TRUE(checker->CheckInputDevices());
+        EXPECT_TRUE(checker->CheckOutputDevices());
+        EXPECT_TRUE(Drain().empty());
+
+        ASSERT_TRUE(backend->ReplugDevice(in));
+        ASSERT_TRUE(backend->ReplugDevice(out));
+        EXPECT_FALSE(heldInput->IsAlive());
+        EXPECT_FALSE(heldOutput->IsAlive());
+        if (letGo)
+        {
+            heldInput = nullptr;
+            heldOutput = nullptr;
+        }
+        EXPECT_TRUE(checker->CheckInputDevices());
+        EXPECT_TRUE(checker->CheckOutputDevices());
+        EXPECT_EQ(Drain(), (std::vector<std::string>{"in Vedidu 1", "in Vedidu 0", "out Vedidu 1", "out Vedidu 0"}));
+        EXPECT_TRUE(checker->CheckInputDevices());
+        EXPECT_TRUE(checker->CheckOutputDevices());
+        EXPECT_TRUE(Drain().empty());
+
+        if (!letGo)
+        {
+            EXPECT_TRUE(heldInput->IsAlive());
+            EXPECT_TRUE(heldOutput->IsAlive());
+            EXPECT_TRUE(backend->DeliverShort(in, 0x90, 0));
+            Array<signed char> clock;
+            clock.Add(static_cast<signed char>(0xF8));
+            EXPECT_EQ(comm->SendByteArray(heldOutput.Get(), clock), 1);
+        }
+        heldInput = nullptr;
+        heldOutput = nullptr;
+        SetMidiBackend(m_backend);
+    }
 }
 
 TEST_F(MidiDeviceStatusCheckerTest, AbsentAtStartAndEmptyListsBehave)

@@ -16,6 +16,7 @@ struct Device
     MidiDirection direction = MidiDirection::Input;
     std::string name;
     bool present = true;
+    int generation = 0; // counts the replugs; a connection lives in the one it was opened in
     QKRESULT openResult = kMidiOk;
     QKRESULT sendResult = kMidiOk;
     int opens = 0;
@@ -25,9 +26,10 @@ struct Device
 // back into the back end.
 struct InputState
 {
-    InputState(FakeMidiBackend::DeviceId d, IMidiInputSink& s) : device(d), sink(s) {}
+    InputState(FakeMidiBackend::DeviceId d, int g, IMidiInputSink& s) : device(d), generation(g), sink(s) {}
 
     const FakeMidiBackend::DeviceId device;
+    const int generation;
     IMidiInputSink& sink;
     std::recursive_mutex delivery;
     bool started = false; // under delivery (read under the core's lock too, see IsStarted)
@@ -55,11 +57,17 @@ struct FakeMidiBackend::Core
         return it == devices.end() ? nullptr : &*it;
     }
 
-    bool IsPresent(DeviceId id)
+    // Under mutex.
+    bool Reaches(DeviceId id, int generation)
+    {
+        const Device* device = Find(id);
+        return device && device->present && device->generation == generation && !systemLost;
+    }
+
+    bool IsAlive(DeviceId id, int generation)
     {
         std::lock_guard lock(mutex);
-        const Device* device = Find(id);
-        return device && device->present && !systemLost;
+        return Reaches(id, generation);
     }
 
     // The device at index of the present ones of a direction.
@@ -73,14 +81,14 @@ struct FakeMidiBackend::Core
         return nullptr;
     }
 
-    QKRESULT Send(DeviceId id, bool isLong, const std::uint8_t* bytes, std::size_t count)
+    QKRESULT Send(DeviceId id, int generation, bool isLong, const std::uint8_t* bytes, std::size_t count)
     {
         SentMessage message;
         Responder responder;
         {
             std::lock_guard lock(mutex);
             const Device* device = Find(id);
-            if (!device || !device->present || systemLost)
+            if (!Reaches(id, generation))
                 return kMidiError;
             if (device->sendResult != kMidiOk)
                 return device->sendResult;
@@ -101,7 +109,7 @@ struct FakeMidiBackend::Core
             std::lock_guard lock(mutex);
             for (const std::shared_ptr<InputState>& input : inputs)
             {
-                if (input->device == id)
+                if (input->device == id && Reaches(id, input->generation))
                     targets.push_back(input);
             }
         }
@@ -155,7 +163,7 @@ public:
         return kMidiOk;
     }
 
-    bool IsAlive() override { return m_core->IsPresent(m_state->device); }
+    bool IsAlive() override { return m_core->IsAlive(m_state->device, m_state->generation); }
 
 private:
     const std::shared_ptr<FakeMidiBackend::Core> m_core;
@@ -165,8 +173,8 @@ private:
 class FakeOutputConnection final : public IMidiOutputConnection
 {
 public:
-    FakeOutputConnection(std::shared_ptr<FakeMidiBackend::Core> core, FakeMidiBackend::DeviceId device)
-        : m_core(std::move(core)), m_device(device)
+    FakeOutputConnection(std::shared_ptr<FakeMidiBackend::Core> core, FakeMidiBackend::DeviceId device, int generation)
+        : m_core(std::move(core)), m_device(device), m_generation(generation)
     {
     }
 
@@ -184,21 +192,22 @@ public:
                                        static_cast<std::uint8_t>(message >> 16)};
         if (bytes[0] < 0x80 || bytes[0] == 0xF0 || bytes[0] == 0xF7)
             return kMidiInvalidParameter;
-        return m_core->Send(m_device, false, bytes, MidiShortMessageLength(bytes[0]));
+        return m_core->Send(m_device, m_generation, false, bytes, MidiShortMessageLength(bytes[0]));
     }
 
     QKRESULT SendLong(const std::uint8_t* bytes, std::size_t count) override
     {
         if (!bytes || count == 0)
             return kMidiInvalidParameter;
-        return m_core->Send(m_device, true, bytes, count);
+        return m_core->Send(m_device, m_generation, true, bytes, count);
     }
 
-    bool IsAlive() override { return m_core->IsPresent(m_device); }
+    bool IsAlive() override { return m_core->IsAlive(m_device, m_generation); }
 
 private:
     const std::shared_ptr<FakeMidiBackend::Core> m_core;
     const FakeMidiBackend::DeviceId m_device;
+    const int m_generation;
 };
 
 } // namespace
@@ -225,6 +234,16 @@ bool FakeMidiBackend::RemoveDevice(DeviceId id)
     if (!device || !device->present)
         return false;
     device->present = false;
+    return true;
+}
+
+bool FakeMidiBackend::ReplugDevice(DeviceId id)
+{
+    std::lock_guard lock(m_core->mutex);
+    Device* device = m_core->Find(id);
+    if (!device || !device->present)
+        return false;
+    ++device->generation;
     return true;
 }
 
@@ -363,7 +382,7 @@ QKRESULT FakeMidiBackend::OpenInput(std::size_t index, IMidiInputSink& sink,
     if (device->openResult != kMidiOk)
         return device->openResult;
     ++device->opens;
-    auto state = std::make_shared<InputState>(device->id, sink);
+    auto state = std::make_shared<InputState>(device->id, device->generation, sink);
     m_core->inputs.push_back(state);
     connection = std::make_unique<FakeInputConnection>(m_core, std::move(state));
     return kMidiOk;
@@ -380,7 +399,7 @@ QKRESULT FakeMidiBackend::OpenOutput(std::size_t index, std::unique_ptr<IMidiOut
         return device->openResult;
     ++device->opens;
     m_core->outputs.push_back(device->id);
-    connection = std::make_unique<FakeOutputConnection>(m_core, device->id);
+    connection = std::make_unique<FakeOutputConnection>(m_core, device->id, device->generation);
     return kMidiOk;
 }
 

@@ -4,8 +4,8 @@
 // reads back what was sent and scripts failures. Connections keep the contract of
 // IMidiBackend: an input delivers only between Start and Stop, Stop waits for a delivery
 // in progress, a removed device's connections are no longer alive (also when a device of
-// the same name is added again) and their sends fail with kMidiError, and sends copy the
-// bytes.
+// the same name is added again, or the device itself comes back: ReplugDevice), receive
+// nothing more and their sends fail with kMidiError, and sends copy the bytes.
 //
 // Deliveries run on the thread that calls Deliver*, which stands for the MIDI system's
 // thread. A responder, when set, is called on the sending thread after each recorded send,
@@ -47,6 +47,11 @@ public:
     DeviceId AddDevice(MidiDirection direction, const std::string& name);
     // Takes a device out of its list, as an unplug does; false for an unknown id.
     bool RemoveDevice(DeviceId device);
+    // The device goes and comes back at once under the same name, id and place in its list,
+    // as a loose cable does between two listings: no listing shows a change, but every
+    // connection open on it is dead from now on, while new opens work. False for an unknown
+    // or removed id.
+    bool ReplugDevice(DeviceId device);
     // Later opens of the device answer result without opening (kMidiOk: open again).
     void SetOpenResult(DeviceId device, QKRESULT result);
     // Later sends to the device answer result without being recorded (kMidiOk: send again).

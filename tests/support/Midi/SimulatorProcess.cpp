@@ -61,6 +61,11 @@ int SimulatorProcess::Stop(std::uint32_t timeoutMs)
     return result == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool SimulatorProcess::Replug() const
+{
+    return m_pid > 0 && kill(m_pid, SIGUSR1) == 0;
+}
+
 std::size_t CountListedDevices(IMidiBackend& backend, MidiDirection direction, const std::string& name)
 {
     const std::vector<std::string> names = backend.ListDevices(direction);

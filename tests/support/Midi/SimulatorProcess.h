@@ -6,8 +6,9 @@
 // answer held back until right before the next get's, and at least MS), --slow MS[:N]
 // (every answer, or those to the first N messages, MS after its message, in order), --flood
 // RATE[:SECONDS] (messages the editor has no use for, RATE a second) and --dump-byte7 HEX
-// (what every dump carries in byte 7 instead of the preset's number); see the program's own
-// description.
+// (what every dump carries in byte 7 instead of the preset's number), --replug MS[:K] (the
+// ports go away for MS and come back, on Replug and at the K-th get, which goes unanswered);
+// see the program's own description.
 #pragma once
 
 #include "QKFramework/Midi/MidiBackend.h"
@@ -45,6 +46,9 @@ public:
     int Stop(std::uint32_t timeoutMs = 10000);
 
     bool IsRunning() const { return m_pid > 0; }
+
+    // Its ports go away and come back, as --replug says (SIGUSR1); false when not running.
+    bool Replug() const;
 
 private:
     pid_t m_pid = 0;

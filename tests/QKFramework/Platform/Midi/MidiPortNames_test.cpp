@@ -74,5 +74,39 @@ TEST(MidiPortNamesTest, RecognisesTheProgramsOwnClients)
         EXPECT_EQ(IsOwnMidiPort(c.port, "QK Test"), c.own) << c.port;
 }
 
+// The address a port's liveness is asked by: only a name that ends in one, and only numbers
+// the sequencer can have.
+TEST(MidiPortNamesTest, ReadsTheAlsaAddressAtTheEndOfAPortName)
+{
+    struct Case
+    {
+        const char* port;
+        bool parsed;
+        int client;
+        int port_;
+    };
+    const Case cases[] = {
+        {"Vedidu:Vedidu MIDI 1 24:0", true, 24, 0},
+        {"Vedidu:Port: A 130:255", true, 130, 255},
+        {"Vedidu:Vedidu 256:0", false, 0, 0},
+        {"Vedidu:Vedidu 12:1000", false, 0, 0},
+        {"Vedidu:Vedidu 99999999999999999999:0", false, 0, 0},
+        {"Vedidu:Vedidu", false, 0, 0},
+        {"Vedidu-01:Vedidu", false, 0, 0},
+        {"Bare:port x:y", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int client = -1;
+        int port = -1;
+        ASSERT_EQ(ParseAlsaPortAddress(c.port, client, port), c.parsed) << c.port;
+        if (c.parsed)
+        {
+            EXPECT_EQ(std::make_pair(client, port), std::make_pair(c.client, c.port_)) << c.port;
+        }
+    }
+}
+
 } // namespace
 } // namespace QK

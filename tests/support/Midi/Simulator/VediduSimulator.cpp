@@ -4,6 +4,7 @@
 //   vedidu_simulator [--silent | --short | --garbage] [--log FILE] [--state FILE]
 //                    [--late MS | [--slow MS[:N]] [--lose K] [--delay K:MS] [--hold K:MS]]
 //                    [--flood RATE[:SECONDS]] [--dump-byte7 HEX[,HEX|echo]... | last-send]
+//                    [--replug MS[:K]]
 //
 // It opens one input and one output port, both named "Vedidu", on clients named "Vedidu"
 // (RtMidi makes each port a client of its own; JACK calls the second "Vedidu-01"), on the
@@ -27,7 +28,10 @@
 // the preset stored last by a send there. With --flood, it sends RATE messages a second that the editor has no use for
 // (notes, controllers, clock, foreign SysEx, some of it unterminated) for SECONDS seconds,
 // or until it ends, answering as usual between them; a flood with an end ends in the middle
-// of a SysEx. SIGTERM or SIGINT ends it, and so does
+// of a SysEx. With --replug, its ports go away for MS milliseconds and come back under the
+// same names (a loose cable, a hub that resets) on every SIGUSR1, and, with K, when the K-th
+// get arrives, which is then never answered; the log says "# away" and "# back". SIGTERM or
+// SIGINT ends it, and so does
 // the end of the process that started it (a test that crashed must not leave it behind);
 // its ports go with it, as when the controller is unplugged.
 #include "QKFramework/Platform/Midi/UnseenSyncScope.h"
@@ -71,6 +75,13 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int)
 {
     g_stop = 1;
+}
+
+volatile std::sig_atomic_t g_replug = 0;
+
+void OnReplugSignal(int)
+{
+    g_replug = 1;
 }
 
 // Messages from RtMidi's thread to the main thread, which does all the work.
@@ -161,7 +172,8 @@ int Usage()
 {
     std::fputs("usage: vedidu_simulator [--silent | --short | --garbage] [--log FILE] [--state FILE]\n"
                "                        [--late MS | [--slow MS[:N]] [--lose K] [--delay K:MS] [--hold K:MS]]\n"
-               "                        [--flood RATE[:SECONDS]] [--dump-byte7 HEX[,HEX|echo]... | last-send]\n",
+               "                        [--flood RATE[:SECONDS]] [--dump-byte7 HEX[,HEX|echo]... | last-send]\n"
+               "                        [--replug MS[:K]]\n",
                stderr);
     return 2;
 }
@@ -394,6 +406,10 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction replugAction = {};
+    replugAction.sa_handler = OnReplugSignal;
+    sigemptyset(&replugAction.sa_mask);
+    sigaction(SIGUSR1, &replugAction, nullptr);
 
     SimulatedController::ReplyMode mode = SimulatedController::ReplyMode::Normal;
     std::string logPath;
@@ -404,6 +420,8 @@ int main(int argc, char** argv)
     long floodSeconds = 0;
     std::vector<std::optional<std::uint8_t>> dumpByte7s;
     bool dumpByte7LastSent = false;
+    long replugMs = 0;
+    long replugGet = 0;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -444,6 +462,15 @@ int main(int argc, char** argv)
         else if (option == "--dump-byte7" && i + 1 < argc)
         {
             if (!ParseDumpByte7(argv[++i], dumpByte7s, dumpByte7LastSent))
+                return Usage();
+        }
+        else if (option == "--replug" && i + 1 < argc)
+        {
+            const std::string value = argv[++i];
+            const std::size_t colon = value.find(':');
+            replugMs = ParseCount(value.substr(0, colon), 1);
+            replugGet = colon == std::string::npos ? 0 : ParseCount(value.substr(colon + 1), 1);
+            if (replugMs < 0 || replugGet < 0)
                 return Usage();
         }
         else if (option == "--flood" && i + 1 < argc)
@@ -504,41 +531,47 @@ int main(int argc, char** argv)
     // A JACK client can fail to come up when a signal interrupts its talk with the server
     // (another process of the test ending): such a start is tried again, a few times.
     constexpr int kAttempts = 3;
-    for (int attempt = 1;; ++attempt)
+    // Also what a replug does when the ports come back: its clients went with them.
+    const auto openPorts = [&]
     {
-        g_errors = 0;
-        try
+        for (int attempt = 1;; ++attempt)
         {
-            const RtMidi::Api api = ChooseApi();
-            input = std::make_unique<RtMidiIn>(api, kName);
-            output = std::make_unique<RtMidiOut>(api, kName);
-        }
-        catch (const RtMidiError& error)
-        {
-            std::fprintf(stderr, "vedidu_simulator: %s\n", error.getMessage().c_str());
+            g_errors = 0;
+            try
+            {
+                const RtMidi::Api api = ChooseApi();
+                input = std::make_unique<RtMidiIn>(api, kName);
+                output = std::make_unique<RtMidiOut>(api, kName);
+            }
+            catch (const RtMidiError& error)
+            {
+                std::fprintf(stderr, "vedidu_simulator: %s\n", error.getMessage().c_str());
+                if (attempt == kAttempts)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            input->setErrorCallback(&OnError);
+            output->setErrorCallback(&OnError);
+            input->ignoreTypes(false, false, false);
+            input->setCallback(&OnMessage, &inbox);
+            input->openVirtualPort(kName);
+            output->openVirtualPort(kName);
+            // isPortOpen speaks of openPort only; a virtual port shows its failure as an error.
+            if (g_errors == 0)
+                return true;
+            input.reset();
+            output.reset();
             if (attempt == kAttempts)
-                return 1;
+            {
+                std::fputs("vedidu_simulator: cannot open the MIDI ports\n", stderr);
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            continue;
         }
-        input->setErrorCallback(&OnError);
-        output->setErrorCallback(&OnError);
-        input->ignoreTypes(false, false, false);
-        input->setCallback(&OnMessage, &inbox);
-        input->openVirtualPort(kName);
-        output->openVirtualPort(kName);
-        // isPortOpen speaks of openPort only; a virtual port shows its failure as an error.
-        if (g_errors == 0)
-            break;
-        input.reset();
-        output.reset();
-        if (attempt == kAttempts)
-        {
-            std::fputs("vedidu_simulator: cannot open the MIDI ports\n", stderr);
-            return 1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    };
+    if (!openPorts())
+        return 1;
     std::unique_ptr<jack_client_t, JackWatchCloser> serverWatch;
     if (input->getCurrentApi() == RtMidi::UNIX_JACK)
         serverWatch = WatchJackServer();
@@ -554,8 +587,33 @@ int main(int argc, char** argv)
         std::vector<SimulatedController::Message> replies;
     };
     std::optional<LateAnswer> late;
+    long getsSeen = 0;
+    // The ports and their clients go, as the device does when it is unplugged, and come back
+    // after replugMs; what was received and not yet answered is lost with them.
+    const auto replug = [&]
+    {
+        g_replug = 0;
+        std::fprintf(log, "# away\n");
+        std::fflush(log);
+        input->cancelCallback();
+        input.reset();
+        output.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(replugMs));
+        {
+            std::lock_guard lock(inbox.mutex);
+            inbox.messages.clear();
+        }
+        answers = AnswerQueue();
+        late.reset();
+        const bool back = openPorts();
+        std::fprintf(log, back ? "# back\n" : "# not back\n");
+        std::fflush(log);
+        return back;
+    };
     while (!g_stop && getppid() == parent)
     {
+        if (g_replug && replugMs > 0 && !replug())
+            return 1;
         std::deque<std::vector<std::uint8_t>> received;
         {
             std::unique_lock lock(inbox.mutex);
@@ -570,6 +628,12 @@ int main(int argc, char** argv)
             std::fprintf(log, "%s\n", QK::TestSupport::FormatHexBytes(message).c_str());
             std::fflush(log);
             const bool isGet = SimulatedController::IsGetPresetRequest(message.data(), message.size());
+            if (isGet && replugGet > 0 && ++getsSeen == replugGet)
+            {
+                if (!replug())
+                    return 1;
+                break;
+            }
             if (isGet && late)
             {
                 // The held answer goes out first, once it is due.

@@ -1,0 +1,257 @@
+// The MIDI manager and a controller whose ports go away and come back under the same names
+// within a second (a loose cable, a hub that resets), on the test script's JACK server: the
+// editor's connections die with the ports, so the manager must find the controller again by
+// them, not by the names a listing shows. Every wait is bounded.
+#include "Engine/PresetEditorCommon/MidiManager.h"
+
+#include "DeviceControl/GeneratedCode/Engine/Inc/ParameterTable.h"
+#include "DeviceControl/GeneratedCode/Engine/Inc/PresetEditorAppEngine.h"
+#include "QKFramework/Notification/NotificationCenterManager.h"
+#include "tests/support/Midi/EditorMidiNames.h"
+#include "tests/support/Midi/SimulatedController.h"
+#include "tests/support/Midi/SimulatorProcess.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace QK
+{
+namespace
+{
+
+using namespace TestSupport;
+
+using Bytes = std::vector<std::uint8_t>;
+using Preset = SimulatedController::Preset;
+
+Preset Pattern(std::uint8_t seed)
+{
+    Preset preset{};
+    for (std::size_t k = 0; k < preset.size(); ++k)
+        preset[k] = static_cast<std::uint8_t>((k * 7 + seed) % 128);
+    return preset;
+}
+
+Bytes ToBytes(const Preset& preset)
+{
+    return Bytes(preset.begin(), preset.end());
+}
+
+// How the ports go and come back: during the wait of a get (the simulator takes the get and
+// goes without answering it) or between two gets (SIGUSR1), and for how long.
+struct Replug
+{
+    const char* name;
+    bool duringGet;
+    int awayMs;
+};
+
+void PrintTo(const Replug& replug, std::ostream* out)
+{
+    *out << replug.name;
+}
+
+class MidiManagerReplugIntegrationTest : public ::testing::TestWithParam<Replug>
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/vedidu-replug-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        SetMidiBackend(nullptr);
+        UseEditorMidiNames();
+        m_centre = GetDefaultNotificationCenter();
+        m_centre->Flush();
+        m_engine = LPresetEditorAppEngine::Create();
+        ASSERT_EQ(m_engine->Initialize(0), QK_OK);
+        SetRootModuleEngine(m_engine);
+    }
+
+    void TearDown() override
+    {
+        if (m_manager)
+        {
+            const RCPtr<LMidiCommInterface> comm = m_manager->GetMidiCommInterface();
+            m_manager = nullptr;
+            EXPECT_TRUE(WaitUntil([&] { return comm->GetRefCount() - comm->GetInternalRefCount() == 1; }));
+        }
+        if (m_simulator.IsRunning())
+        {
+            EXPECT_EQ(m_simulator.Stop(), 0) << "the simulator did not end cleanly";
+        }
+        SetRootModuleEngine(nullptr);
+        m_engine = nullptr;
+        m_centre->Flush();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    // The simulator with favorite n set to Pattern(n), its ports listed.
+    ::testing::AssertionResult StartSimulator(const std::vector<std::string>& options)
+    {
+        SimulatedController controller;
+        for (int favorite = 1; favorite <= 8; ++favorite)
+            controller.SetPreset(favorite, Pattern(static_cast<std::uint8_t>(favorite)));
+        std::ofstream(State()) << controller.SaveState();
+        std::vector<std::string> arguments = {"--log", Log().string(), "--state", State().string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        if (!m_simulator.Start(arguments))
+            return ::testing::AssertionFailure() << "cannot start " << SimulatorProcess::ExecutablePath();
+        if (!WaitUntil([&] { return Listed(MidiDirection::Input) == 1 && Listed(MidiDirection::Output) == 1; }))
+            return ::testing::AssertionFailure() << "the simulator's ports did not appear; is a JACK server running "
+                                                    "(scripts/test.sh starts one, JACK_DEFAULT_SERVER names it)?";
+        return ::testing::AssertionSuccess();
+    }
+
+    std::size_t Listed(MidiDirection direction)
+    {
+        return CountListedDevices(*GetMidiBackend(), direction, SimulatorProcess::kPortName);
+    }
+
+    std::filesystem::path Log() const { return m_folder / "simulator.log"; }
+    std::filesystem::path State() const { return m_folder / "simulator.state"; }
+
+    bool Logged(const std::string& wanted)
+    {
+        std::ifstream file(Log());
+        for (std::string line; std::getline(file, line);)
+            if (line == wanted)
+                return true;
+        return false;
+    }
+
+    // What the simulator has stored as favorite.
+    Bytes Stored(int favorite)
+    {
+        std::ifstream file(State());
+        std::stringstream text;
+        text << file.rdbuf();
+        SimulatedController controller;
+        std::string error;
+        if (!controller.LoadState(text.str(), error))
+            return {};
+        return ToBytes(controller.GetPreset(favorite));
+    }
+
+    Bytes Model()
+    {
+        Array<ParamValue> values;
+        m_engine->FillParamValues(0, kParameterCount, values, -1);
+        Bytes image;
+        for (std::uint32_t i = 0; i < values.GetCount(); ++i)
+        {
+            std::uint32_t size = 0;
+            const auto* data = static_cast<const std::uint8_t*>(values.GetAt(i)->value.GetData(size));
+            image.insert(image.end(), data, data + size);
+        }
+        return image;
+    }
+
+    void SetModelTo(const Preset& preset)
+    {
+        for (std::uint32_t i = 0; i < kParameterCount; ++i)
+        {
+            Variant value;
+            value.SetBytes(preset.data() + GetParameterByteOffset(i), GetParameterByteSize(i));
+            m_engine->SetParamValue(ParamDescriptor(static_cast<std::int32_t>(i)), value);
+        }
+    }
+
+    // The UI thread's part for a while: it delivers the presence checker's news.
+    void DeliverNewsFor(std::chrono::milliseconds span)
+    {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            m_centre->DispatchNotifications(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_centre->DispatchNotifications(false);
+    }
+
+    std::filesystem::path m_folder;
+    SimulatorProcess m_simulator;
+    RCPtr<LNotificationCenter> m_centre;
+    RCPtr<LPresetEditorAppEngine> m_engine;
+    RCPtr<LMidiManager> m_manager;
+};
+
+INSTANTIATE_TEST_SUITE_P(Replugs, MidiManagerReplugIntegrationTest,
+                         ::testing::Values(Replug{"DuringAGet100ms", true, 100}, Replug{"DuringAGet1s", true, 1000},
+                                           Replug{"Idle100ms", false, 100}, Replug{"Idle1s", false, 1000}),
+                         [](const ::testing::TestParamInfo<Replug>& info) { return std::string(info.param.name); });
+
+// Once the controller is back, the presence checker finds it again within a few of its looks:
+// a get brings its own favorite, and a send arrives and is stored.
+TEST_P(MidiManagerReplugIntegrationTest, TheControllerIsFoundAgainAndAGetAndASendWork)
+{
+    const Replug replug = GetParam();
+    std::vector<std::string> options = {"--replug", std::to_string(replug.awayMs) + (replug.duringGet ? ":1" : "")};
+    ASSERT_TRUE(StartSimulator(options));
+    m_manager = LMidiManager::Create();
+    ASSERT_TRUE(m_manager->AreMidiPortsOpen());
+    ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
+
+    if (replug.duringGet)
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(1), -3);
+    else
+    {
+        ASSERT_EQ(m_manager->GetPresetFromMidiDevice(1), QK_OK);
+        ASSERT_TRUE(m_simulator.Replug());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Logged("# back"); }));
+    DeliverNewsFor(std::chrono::milliseconds(4 * LMidiManager::kCheckIntervalMs));
+
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), QK_OK);
+    EXPECT_EQ(Model(), ToBytes(Pattern(4)));
+
+    const Preset image = Pattern(90);
+    SetModelTo(image);
+    EXPECT_EQ(m_manager->SendPresetToDevice(5), 224);
+    EXPECT_TRUE(WaitUntil([&] { return Stored(5) == ToBytes(image); })) << "the send never arrived";
+}
+
+// With no presence look since the ports went and came back, a send says that the controller
+// is not connected (the editor's connection died with the ports), and the controller receives
+// nothing; once the checker looks, the controller is connected again and the send arrives.
+class MidiManagerIdleReplugIntegrationTest : public MidiManagerReplugIntegrationTest
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Replugs, MidiManagerIdleReplugIntegrationTest,
+                         ::testing::Values(Replug{"Idle100ms", false, 100}, Replug{"Idle1s", false, 1000}),
+                         [](const ::testing::TestParamInfo<Replug>& info) { return std::string(info.param.name); });
+
+TEST_P(MidiManagerIdleReplugIntegrationTest, ASendThroughDeadConnectionsSaysNotConnected)
+{
+    const Replug replug = GetParam();
+    ASSERT_TRUE(StartSimulator({"--replug", std::to_string(replug.awayMs)}));
+    m_manager = LMidiManager::Create();
+    ASSERT_TRUE(m_manager->AreMidiPortsOpen());
+    ASSERT_TRUE(m_simulator.Replug());
+    ASSERT_TRUE(WaitUntil([&] { return Logged("# back"); }));
+
+    const Preset image = Pattern(60);
+    SetModelTo(image);
+    EXPECT_EQ(m_manager->SendPresetToDevice(6), -1);
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(6), -1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Stored(6), ToBytes(Pattern(6))) << "the controller received a send reported as failed";
+
+    ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
+    DeliverNewsFor(std::chrono::milliseconds(4 * LMidiManager::kCheckIntervalMs));
+    EXPECT_EQ(m_manager->SendPresetToDevice(6), 224);
+    EXPECT_TRUE(WaitUntil([&] { return Stored(6) == ToBytes(image); })) << "the send never arrived";
+}
+
+} // namespace
+} // namespace QK
