@@ -130,11 +130,55 @@ stop_pid() {
     server_pids=("${kept[@]}")
 }
 
+# JACK 2 keeps its registry of servers in shared memory: a "JACK" header, then 8 entries of a
+# pid and a name ("jack-<uid>:<server>:"). An entry whose server died without ending (killed
+# outright, by whoever) stays until a server of the same name starts; such entries are taken
+# back here by starting and ending a server of that name. A registry of another layout is left
+# alone.
+reclaim_stale_jack_entries() {
+    local registry=/dev/shm/jack-shm-registry i offset pid name
+    [[ -r "$registry" && "$(head -c 4 "$registry")" == "KCAJ" ]] || return 0
+    for (( i = 0; i < 8; i++ )); do
+        offset=$(( 24 + i * 264 ))
+        pid="$(od -An -t d4 -j "$offset" -N 4 "$registry" | tr -d ' ')"
+        [[ "$pid" =~ ^[0-9]+$ ]] && (( pid > 0 )) || continue
+        [[ -d "/proc/$pid" ]] && continue
+        name="$(dd if="$registry" bs=1 skip=$(( offset + 4 )) count=257 2>/dev/null | tr -d '\0')"
+        name="${name#jack-*:}"
+        name="${name%:}"
+        [[ "$name" =~ ^[A-Za-z0-9._-]+$ ]] || continue
+        echo "test: taking back the registry entry of JACK server $name (its process $pid has ended)"
+        start_jack_server "$name" || true
+        stop_pid "$started_pid"
+    done
+}
+
 start_servers() {
-    local i
+    local i pid
     for (( i = 0; i < pool_displays; i++ )); do
         start_display "d$i"
     done
+    reclaim_stale_jack_entries
+    # The names for the servers that tests start themselves come first. Each one's server runs
+    # while the pool's servers start, which keeps room in the registry for it, and ends before the
+    # tests (which also takes back an entry that a killed test of an earlier run left).
+    private_ids=()
+    local private_pids=()
+    for (( i = 0; i < pool_private; i++ )); do
+        if start_jack_server "$jack_prefix-p$i"; then
+            export "VEDIDU_POOL_jack_private_p$i=$jack_prefix-p$i"
+            private_ids+=("p$i")
+            private_pids+=("$started_pid")
+        else
+            stop_pid "$started_pid"
+            echo "test: JACK server $jack_prefix-p$i did not start ($logs/$jack_prefix-p$i.log): one less"
+        fi
+    done
+    if (( ${#private_ids[@]} == 0 )); then
+        echo "test: no room in JACK's registry for a test's own server; the log ($logs/$jack_prefix-p0.log):" >&2
+        cat "$logs/$jack_prefix-p0.log" >&2
+        exit 1
+    fi
     jack_ids=()
     for (( i = 0; i < pool_jack; i++ )); do
         if start_jack_server "$jack_prefix-j$i"; then
@@ -145,26 +189,12 @@ start_servers() {
             echo "test: JACK server $jack_prefix-j$i did not start ($logs/$jack_prefix-j$i.log): one less"
         fi
     done
+    for pid in "${private_pids[@]}"; do
+        stop_pid "$pid"
+    done
     if (( ${#jack_ids[@]} == 0 )); then
         echo "test: no JACK server started; the log of the first ($logs/$jack_prefix-j0.log):" >&2
         cat "$logs/$jack_prefix-j0.log" >&2
-        exit 1
-    fi
-    # The names for the servers that tests start themselves: each is tried once here (which also
-    # takes back its registry entry if a killed test left one) and ended again.
-    private_ids=()
-    for (( i = 0; i < pool_private; i++ )); do
-        if start_jack_server "$jack_prefix-p$i"; then
-            export "VEDIDU_POOL_jack_private_p$i=$jack_prefix-p$i"
-            private_ids+=("p$i")
-        else
-            echo "test: JACK server $jack_prefix-p$i did not start ($logs/$jack_prefix-p$i.log): one less"
-        fi
-        stop_pid "$started_pid"
-    done
-    if (( ${#private_ids[@]} == 0 )); then
-        echo "test: no room in JACK's registry for a test's own server; the log ($logs/$jack_prefix-p0.log):" >&2
-        cat "$logs/$jack_prefix-p0.log" >&2
         exit 1
     fi
 
