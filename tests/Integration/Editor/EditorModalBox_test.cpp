@@ -48,6 +48,14 @@ TEST(EditorModalBoxTest, AClickOnTheWindowWhileASendReportShowsSendsNothingThenO
     SimulatorProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator, {"--log", logFolder / "simulator.log"}));
     EditorWindow editor;
+    // The pointer stays where the test before on this display left it; in the far corner of the
+    // screen it hovers over nothing of the editor's picture that is compared below.
+    {
+        Display* display = editor.display.get();
+        XTestFakeMotionEvent(display, -1, DisplayWidth(display, DefaultScreen(display)) - 1,
+                             DisplayHeight(display, DefaultScreen(display)) - 1, CurrentTime);
+        XSync(display, False);
+    }
     ASSERT_TRUE(editor.Show());
     Display* display = editor.display.get();
     const Window root = DefaultRootWindow(display);

@@ -264,6 +264,39 @@ class EditorBusyCloseTest : public ::testing::TestWithParam<BusyClose>
 {
 };
 
+// The close that follows a click, in the order a person makes them. A window manager gets the
+// click first (it focuses and raises the window) and then hands it on to the window, so a close
+// sent to the window itself can overtake it; asked of the window manager (as its title bar's
+// button does), the close comes after the click. Without one, the window is asked itself.
+void CloseAfterTheClick(Display* display, Window window)
+{
+    const Window root = DefaultRootWindow(display);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = XGetWindowProperty(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0,
+                                            1, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+                         data && items == 1;
+    if (data)
+        XFree(data);
+    if (!managed)
+    {
+        RequestClose(display, window);
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    // From a pager or other direct user action.
+    event.xclient.data.l[1] = 2;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
 TEST_P(EditorBusyCloseTest, ClosingTheWindowWhileTheManagerWorksEndsTheProcessWith0)
 {
     if (!HasDisplay())
@@ -280,7 +313,7 @@ TEST_P(EditorBusyCloseTest, ClosingTheWindowWhileTheManagerWorksEndsTheProcessWi
     ASSERT_TRUE(editor.Show());
 
     ASSERT_TRUE(ClickInWindow(editor.display.get(), editor.window, button));
-    RequestClose(editor.display.get(), editor.window);
+    CloseAfterTheClick(editor.display.get(), editor.window);
     bool boxShown = false;
     WaitUntil(
         [&]

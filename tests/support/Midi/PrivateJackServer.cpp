@@ -25,10 +25,24 @@ namespace QK::TestSupport
 namespace
 {
 
+// The test script hands a test that starts servers of its own a name for them
+// (VEDIDU_PRIVATE_JACK_SERVER), one per test at a time, so that the servers on the machine stay
+// within the number JACK's registry holds. Names never change from run to run: the registry
+// entry that a server killed outright leaves behind is taken back by the next one of its name.
 std::string MakeName()
 {
     static std::atomic<int> count{0};
-    return "vedidu-private-" + std::to_string(getpid()) + "-" + std::to_string(count.fetch_add(1));
+    const int number = count.fetch_add(1);
+    if (const char* given = std::getenv("VEDIDU_PRIVATE_JACK_SERVER"); given && *given)
+        return number == 0 ? std::string(given) : std::string(given) + "-" + std::to_string(number);
+    const char* shared = std::getenv("JACK_DEFAULT_SERVER");
+    return std::string(shared && *shared ? shared : "vedidu") + "-private-" + std::to_string(number);
+}
+
+// Under the test script's pools, a test holds a name for a server of its own or starts none.
+bool MayStartAServer()
+{
+    return !std::getenv("VEDIDU_TEST_POOL") || std::getenv("VEDIDU_PRIVATE_JACK_SERVER");
 }
 
 void Quiet(const char*) {}
@@ -78,6 +92,12 @@ bool PrivateJackServer::Start()
 {
     if (m_pid > 0)
         return false;
+    if (!MayStartAServer())
+    {
+        std::ofstream(LogPath()) << "this test holds no jack_private resource: name it in PRIVATE_JACK_TESTS of its "
+                                    "suite in tests/CMakeLists.txt\n";
+        return false;
+    }
     std::vector<std::string> words = {"jackd", "--no-realtime"};
     if (m_synchronous)
         words.insert(words.end(), {"--sync", "--timeout", "2000"});
