@@ -26,17 +26,10 @@ namespace
 
 using namespace TestSupport;
 
-enum class State
-{
-    Idle,
-    MessageBox,
-    WaitingForAGet,
-};
-
 struct DisplayLossCase
 {
     const char* name;
-    State state;
+    EditorState state;
     // How the X server ends.
     int signal;
 };
@@ -117,7 +110,7 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
     TempFolder logFolder;
     SimulatorProcess simulator;
     std::vector<std::string> options{"--log", logFolder / "simulator.log"};
-    if (c.state == State::WaitingForAGet)
+    if (c.state == EditorState::WaitingForAGet)
         options.push_back("--silent");
     ASSERT_TRUE(StartSimulatorOnPrivateServer(simulator, options));
     EditorWindow editor;
@@ -128,26 +121,28 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
 
     switch (c.state)
     {
-    case State::Idle:
+    case EditorState::Idle:
         break;
-    case State::MessageBox:
+    case EditorState::MessageBox:
         ASSERT_TRUE(ClickInWindow(connection, editor.window, send3));
         ASSERT_TRUE(WaitUntil(
             [&] { return FindTitledWindow(connection, DefaultRootWindow(connection), "Send Favorite Success") != 0; },
             60000, 20))
             << "the send's box did not show";
         break;
-    case State::WaitingForAGet:
+    case EditorState::WaitingForAGet:
         ASSERT_TRUE(ClickInWindow(connection, editor.window, rec3));
         ASSERT_TRUE(WaitUntil([&] { return logFolder.ReadFile("simulator.log").find(kGetFavorite3) !=
                                            std::string::npos; },
                               60000, 5))
             << "the click on REC sent no get";
         break;
+    default:
+        FAIL() << "no row of this test puts the editor in that state";
     }
     // The editor has seen the move by now (it painted the box or sent the get after it); at
     // idle, a few of its 33 ms turns.
-    if (c.state == State::Idle)
+    if (c.state == EditorState::Idle)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // The test's own connection goes first: Xlib would end this process on its loss.
@@ -172,10 +167,10 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorDisplayLossTest,
-                         ::testing::Values(DisplayLossCase{"IdleServerKilled", State::Idle, SIGKILL},
-                                           DisplayLossCase{"IdleServerStopped", State::Idle, SIGTERM},
-                                           DisplayLossCase{"WhileAMessageBoxShows", State::MessageBox, SIGKILL},
-                                           DisplayLossCase{"WhileAGetWaits", State::WaitingForAGet, SIGKILL}),
+                         ::testing::Values(DisplayLossCase{"IdleServerKilled", EditorState::Idle, SIGKILL},
+                                           DisplayLossCase{"IdleServerStopped", EditorState::Idle, SIGTERM},
+                                           DisplayLossCase{"WhileAMessageBoxShows", EditorState::MessageBox, SIGKILL},
+                                           DisplayLossCase{"WhileAGetWaits", EditorState::WaitingForAGet, SIGKILL}),
                          [](const ::testing::TestParamInfo<DisplayLossCase>& info)
                          { return std::string(info.param.name); });
 
