@@ -219,9 +219,13 @@ void SdlHostWindow::RequestSystemClose()
 
 RectL SdlHostWindow::GetFrameRect()
 {
+    // Where the whole window is, frame and all (the frame as last heard of: this may run after
+    // the display is gone); the size is the client area's.
     RectL rect{0, 0, m_width, m_height};
     if (m_window)
         SDL_GetWindowPosition(m_window.Get(), &rect.x, &rect.y);
+    rect.x -= m_frame.left;
+    rect.y -= m_frame.top;
     return rect;
 }
 
@@ -238,12 +242,9 @@ QKRESULT SdlHostWindow::MoveWindow(const RectL& rect)
 WindowPlacement SdlHostWindow::GetPlacement()
 {
     // The place of the whole window, frame and all: the window manager puts the frame where a
-    // window about to be shown is placed, so this is what opens the window where it was. The
-    // frame is the one last heard of: this may run after the display is gone.
+    // window about to be shown is placed, so this is what opens the window where it was.
     WindowPlacement placement;
     placement.rect = GetFrameRect();
-    placement.rect.x -= m_frame.left;
-    placement.rect.y -= m_frame.top;
     if (m_window)
     {
         const Uint32 flags = SDL_GetWindowFlags(m_window.Get());

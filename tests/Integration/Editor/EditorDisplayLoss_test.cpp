@@ -1,11 +1,11 @@
 // The display going away under the editor (a logout, an X server that crashed or restarted)
 // ends it as a session end does, whatever it is doing: idle, showing a message box, or
-// waiting for a get. The real program runs on an X server of the test's own, which the test
-// ends (as a crashed server dies, or as one asked to stop), with the simulated controller on a
-// JACK server of the test's own; the editor must end with status 1 and one line saying why,
-// never by a signal or with a sanitizer report, its settings must be written (readable, with
-// the place the window was moved to in the session) and the JACK server must still serve the
-// simulator, which then ends as usual.
+// waiting for a get, with a window manager or none. The real program runs on an X server of
+// the test's own, which the test ends (as a crashed server dies, or as one asked to stop),
+// with the simulated controller on a JACK server of the test's own; the editor must end with
+// status 1 and one line saying why, never by a signal or with a sanitizer report, its
+// settings must be written (readable, with the place the window was moved to in the session)
+// and the JACK server must still serve the simulator, which then ends as usual.
 #include "tests/Integration/Editor/EditorProcessSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,8 @@ struct DisplayLossCase
     EditorState state;
     // How the X server ends.
     int signal;
+    // A window manager frames the editor's windows.
+    bool windowManager = false;
 };
 
 constexpr const char* kGetFavorite3 = "F0 47 7F 50 66 00 01 03 F7";
@@ -95,8 +97,9 @@ class EditorDisplayLossTest : public ::testing::TestWithParam<DisplayLossCase>
 TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
 {
     const DisplayLossCase& c = GetParam();
-    PrivateXServer server("1600x1000x24");
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    PrivateXServer server("1600x1000x24", c.windowManager ? PrivateXServer::WindowManager::Openbox
+                                                          : PrivateXServer::WindowManager::Absent);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb (or its window manager) did not start";
     ScopedEnvironment display("DISPLAY", server.Display().c_str());
     ScopedEnvironment dpi("VEDIDU_DPI", "96");
     const PointL send3 = ControlCentre("fav3/sendButton");
@@ -118,6 +121,9 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
     Display* connection = editor.display.get();
 
     ASSERT_TRUE(MoveWindowTo(connection, editor.window, kMovedLeft, kMovedTop));
+    // The place kept is the whole window's, frame and all: the frame as the editor heard of it
+    // while it still had its display.
+    const RectL frame = FrameExtentsOf(connection, editor.window);
 
     switch (c.state)
     {
@@ -161,8 +167,8 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
     const std::string settings = home.ReadUserSettings();
     EXPECT_EQ(settings.rfind("<?xml", 0), 0u) << settings;
     EXPECT_NE(settings.find("</plist>"), std::string::npos) << settings;
-    EXPECT_EQ(StoredPlacement(settings, "Left"), kMovedLeft) << settings;
-    EXPECT_EQ(StoredPlacement(settings, "Top"), kMovedTop) << settings;
+    EXPECT_EQ(StoredPlacement(settings, "Left"), kMovedLeft - frame.x) << settings;
+    EXPECT_EQ(StoredPlacement(settings, "Top"), kMovedTop - frame.y) << settings;
     EXPECT_EQ(simulator.Stop(), 0);
 }
 
@@ -170,7 +176,11 @@ INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorDisplayLossTest,
                          ::testing::Values(DisplayLossCase{"IdleServerKilled", EditorState::Idle, SIGKILL},
                                            DisplayLossCase{"IdleServerStopped", EditorState::Idle, SIGTERM},
                                            DisplayLossCase{"WhileAMessageBoxShows", EditorState::MessageBox, SIGKILL},
-                                           DisplayLossCase{"WhileAGetWaits", EditorState::WaitingForAGet, SIGKILL}),
+                                           DisplayLossCase{"WhileAGetWaits", EditorState::WaitingForAGet, SIGKILL},
+                                           DisplayLossCase{"IdleServerKilledUnderAWindowManager", EditorState::Idle,
+                                                           SIGKILL, true},
+                                           DisplayLossCase{"WhileAMessageBoxShowsUnderAWindowManager",
+                                                           EditorState::MessageBox, SIGKILL, true}),
                          [](const ::testing::TestParamInfo<DisplayLossCase>& info)
                          { return std::string(info.param.name); });
 
