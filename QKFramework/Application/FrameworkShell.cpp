@@ -76,7 +76,7 @@ int LFrameworkShell::FrameworkWinMain(int argc, const char* const* argv, std::in
 {
     NoteStartupPhase("libraries");
     // SIGTERM, SIGINT and SIGHUP end the run as the window's close button does.
-    const SessionEndSignals sessionEnd;
+    const SessionEndSignals sessionEnd(GetProgramNameOrNone());
     // The display's loss ends it as well, with what it holds written, and the status 1; so does
     // the main window's destruction by another client.
     const DisplayLossExit displayLoss([this](DisplayLoss why) { OnDisplayLost(why); });
@@ -106,6 +106,18 @@ int LFrameworkShell::FrameworkWinMain(int argc, const char* const* argv, std::in
 std::string LFrameworkShell::GetProgramName() const
 {
     return NString((m_application ? m_application->GetProductName() : GetProductName()).GetString()).GetString();
+}
+
+std::string LFrameworkShell::GetProgramNameOrNone() const
+{
+    try
+    {
+        return GetProgramName();
+    }
+    catch (...)
+    {
+        return std::string();
+    }
 }
 
 void LFrameworkShell::OnDisplayLost(DisplayLoss why)

@@ -94,6 +94,8 @@ protected:
     void ShowStartupError();
     // The name the program's lines on stderr begin with: the application's product name.
     std::string GetProgramName() const;
+    // The same, or empty when the program has no version block to name it.
+    std::string GetProgramNameOrNone() const;
     // The display connection is gone, or another client destroyed the main window (on the
     // thread that found it; the process ends with status 1 right after): the application
     // writes its settings, a line says why, and the application closes what it holds open to

@@ -4,9 +4,78 @@
 #include <SDL_syswm.h>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace QK
 {
+
+namespace
+{
+
+struct X11Window
+{
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+X11Window GetX11(SDL_Window* window)
+{
+    if (!window)
+        return {};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// Takes the first event of type for window off the queue, reading the connection for at most
+// timeoutMs.
+bool TakeWindowEvent(const X11Window& x, int type, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    XFlush(x.display);
+    for (;;)
+    {
+        XEvent event;
+        if (XCheckTypedWindowEvent(x.display, x.window, type, &event))
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd connection{ConnectionNumber(x.display), POLLIN, 0};
+        ::poll(&connection, 1, static_cast<int>(std::min<long long>(left, 50)));
+        XEventsQueued(x.display, QueuedAfterReading);
+    }
+}
+
+// A notice of type (MapNotify or UnmapNotify) for window, at the head of the queue.
+void PutBackNotice(const X11Window& x, int type)
+{
+    XEvent event{};
+    event.type = type;
+    event.xany.send_event = True;
+    event.xany.display = x.display;
+    if (type == MapNotify)
+    {
+        event.xmap.event = x.window;
+        event.xmap.window = x.window;
+    }
+    else
+    {
+        event.xunmap.event = x.window;
+        event.xunmap.window = x.window;
+    }
+    XPutBackEvent(x.display, &event);
+}
+
+} // namespace
 
 std::uintptr_t GetX11Window(SDL_Window* window)
 {
@@ -41,6 +110,107 @@ std::uintptr_t GetDestroyedX11Window(const SDL_Event& event)
         event.syswm.msg->msg.x11.event.type != DestroyNotify)
         return 0;
     return static_cast<std::uintptr_t>(event.syswm.msg->msg.x11.event.xdestroywindow.window);
+}
+
+std::uintptr_t GetReframedX11Window(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return 0;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != PropertyNotify)
+        return 0;
+    // Xlib keeps the atom once it has it: no request after the first.
+    const Atom extents = XInternAtom(x.xproperty.display, "_NET_FRAME_EXTENTS", False);
+    return x.xproperty.atom == extents ? static_cast<std::uintptr_t>(x.xproperty.window) : 0;
+}
+
+void SetX11Owner(SDL_Window* window, SDL_Window* owner)
+{
+    const X11Window x = GetX11(window);
+    if (!x.display)
+        return;
+    const X11Window ownerX = GetX11(owner);
+    if (ownerX.window)
+    {
+        XSetTransientForHint(x.display, x.window, ownerX.window);
+        const Atom type = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dialog = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(x.display, x.window, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&dialog), 1);
+    }
+    else
+        XDeleteProperty(x.display, x.window, XA_WM_TRANSIENT_FOR);
+    XFlush(x.display);
+}
+
+bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents)
+{
+    const X11Window x = GetX11(window);
+    if (!x.display)
+    {
+        extents = {};
+        return true;
+    }
+    const Atom property = XInternAtom(x.display, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    // A window gone meanwhile cannot be asked; one without the property has no frame.
+    if (XGetWindowProperty(x.display, x.window, property, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) != Success)
+        return false;
+    extents = {};
+    if (data && format == 32 && items == 4)
+    {
+        // Format 32 comes as longs; a frame is never wider than a screen.
+        const auto* values = reinterpret_cast<const long*>(data);
+        const auto width = [](long value) { return static_cast<int>(std::clamp<long>(value, 0, 1 << 15)); };
+        extents = {width(values[0]), width(values[2]), width(values[1]), width(values[3])};
+    }
+    if (data)
+        XFree(data);
+    return true;
+}
+
+void MoveX11Frame(SDL_Window* window, int x, int y)
+{
+    const X11Window target = GetX11(window);
+    if (!target.display)
+        return;
+    XMoveWindow(target.display, target.window, x, y);
+    XFlush(target.display);
+}
+
+void PrepareX11Show(SDL_Window* window, int timeoutMs)
+{
+    const X11Window x = GetX11(window);
+    if (!x.display)
+        return;
+    XWindowAttributes attributes;
+    const bool exists = XGetWindowAttributes(x.display, x.window, &attributes) != 0;
+    if (exists && attributes.map_state != IsUnmapped)
+        return;
+    if (exists)
+    {
+        XMapRaised(x.display, x.window);
+        if (TakeWindowEvent(x, MapNotify, timeoutMs))
+            return;
+    }
+    PutBackNotice(x, MapNotify);
+}
+
+void PrepareX11Hide(SDL_Window* window, bool destroying)
+{
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+        return;
+    const X11Window x = GetX11(window);
+    if (!x.display)
+        return;
+    XWindowAttributes attributes;
+    if (!destroying && XGetWindowAttributes(x.display, x.window, &attributes) && attributes.map_state != IsUnmapped)
+        return;
+    PutBackNotice(x, UnmapNotify);
 }
 
 } // namespace QK

@@ -22,4 +22,42 @@ int GetX11Indicator(SDL_Window* window, const char* name);
 // The X window that event (an SDL_SYSWMEVENT) says was destroyed; 0 for any other event.
 std::uintptr_t GetDestroyedX11Window(const SDL_Event& event);
 
+// The X window whose frame extents (_NET_FRAME_EXTENTS) event (an SDL_SYSWMEVENT) says the
+// window manager changed; 0 for any other event.
+std::uintptr_t GetReframedX11Window(const SDL_Event& event);
+
+// Ties window to owner for the window manager (WM_TRANSIENT_FOR, and the dialog's window
+// type), so that it stays in front of its owner; a null owner marks window as nobody's
+// transient. Called before the window is first shown. Nothing happens off X.
+void SetX11Owner(SDL_Window* window, SDL_Window* owner);
+
+// The widths of the frame the window manager draws round window (_NET_FRAME_EXTENTS: left,
+// top, right, bottom); all 0 without a window manager or before it has framed the window.
+// False, with extents untouched, when the X server cannot be asked about the window (another
+// client destroyed it).
+struct FrameExtents
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents);
+
+// Asks for window's frame to go to (x, y) of the screen: a window manager puts a window of the
+// usual gravity so that its frame's corner is where the window is asked to go (with none, the
+// window has no frame). SDL's own move cannot be used for this while it has not yet heard of
+// the frame.
+void MoveX11Frame(SDL_Window* window, int x, int y);
+
+// SDL's X back end waits without a time-out for the X server's notice that a window it maps
+// is mapped, or that one it hides is unmapped; neither comes for a window that another client
+// destroyed meanwhile, nor a map that a window manager never grants. These are called just
+// before SDL shows or hides (or destroys) window: they map it themselves and wait at most
+// timeoutMs, or find it gone or unmapped, and then leave a notice of their own where SDL looks
+// first, so that its wait ends at once.
+void PrepareX11Show(SDL_Window* window, int timeoutMs);
+// destroying: the SDL window goes right after (its notices are no longer read).
+void PrepareX11Hide(SDL_Window* window, bool destroying);
+
 } // namespace QK

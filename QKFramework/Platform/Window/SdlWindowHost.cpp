@@ -46,6 +46,9 @@ bool IsMainWindowClass(const WString& className)
     return !mainClass.IsEmpty() && className.IsEqual(mainClass);
 }
 
+// How long a show waits for the window manager to map the window before it goes on.
+constexpr int kMapWaitMs = 5000;
+
 bool HasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
@@ -62,6 +65,36 @@ SdlHostWindow::SdlHostWindow(SdlWindowSystem& system, const HostWindowRequest& r
       m_owner(request.owner), m_isMainClass(IsMainWindowClass(request.className))
 {
     SDL_GetWindowSize(window, &m_width, &m_height);
+    TieToOwner();
+}
+
+void SdlHostWindow::TieToOwner()
+{
+    const auto* owner = dynamic_cast<SdlHostWindow*>(m_owner);
+    SetX11Owner(m_window.Get(), owner ? owner->GetSdlWindow() : nullptr);
+}
+
+void SdlHostWindow::KeepFrameInside()
+{
+    m_keepFrameInside = false;
+    const RectL work = m_system.GetWorkArea();
+    if (work.width <= 0 || work.height <= 0 || (m_frame.left == 0 && m_frame.top == 0 && m_frame.right == 0 &&
+                                                 m_frame.bottom == 0))
+        return;
+    const auto inside = [](std::int32_t place, std::int32_t size, std::int32_t start, std::int32_t extent)
+    { return size >= extent ? start : std::clamp(place, start, start + extent - size); };
+    const std::int32_t x =
+        inside(m_placedFrame.x, m_width + m_frame.left + m_frame.right, work.x, work.width);
+    const std::int32_t y =
+        inside(m_placedFrame.y, m_height + m_frame.top + m_frame.bottom, work.y, work.height);
+    if (x != m_placedFrame.x || y != m_placedFrame.y)
+        MoveX11Frame(m_window.Get(), x, y);
+}
+
+void SdlHostWindow::ReadFrameExtents()
+{
+    if (m_window && !m_xWindowGone)
+        GetX11FrameExtents(m_window.Get(), m_frame);
 }
 
 SdlHostWindow::~SdlHostWindow()
@@ -117,6 +150,7 @@ bool SdlHostWindow::RemakeForOpenGL()
         return false;
     m_window.Reset(remade);
     m_id = SDL_GetWindowID(remade);
+    TieToOwner();
     return true;
 }
 
@@ -144,6 +178,7 @@ void SdlHostWindow::Destroy()
         m_system.SetActiveWindowId(0);
     m_context = nullptr;
     m_renderer = nullptr;
+    PrepareX11Hide(m_window.Get(), true);
     m_window.Reset();
 }
 
@@ -184,9 +219,13 @@ void SdlHostWindow::RequestSystemClose()
 
 RectL SdlHostWindow::GetFrameRect()
 {
+    // Where the whole window is, frame and all (the frame as last heard of: this may run after
+    // the display is gone); the size is the client area's.
     RectL rect{0, 0, m_width, m_height};
     if (m_window)
         SDL_GetWindowPosition(m_window.Get(), &rect.x, &rect.y);
+    rect.x -= m_frame.left;
+    rect.y -= m_frame.top;
     return rect;
 }
 
@@ -202,6 +241,8 @@ QKRESULT SdlHostWindow::MoveWindow(const RectL& rect)
 
 WindowPlacement SdlHostWindow::GetPlacement()
 {
+    // The place of the whole window, frame and all: the window manager puts the frame where a
+    // window about to be shown is placed, so this is what opens the window where it was.
     WindowPlacement placement;
     placement.rect = GetFrameRect();
     if (m_window)
@@ -218,8 +259,24 @@ void SdlHostWindow::SetPlacement(const WindowPlacement& placement)
     if (!m_window)
         return;
     if (placement.minimized)
+    {
+        PrepareX11Show(m_window.Get(), kMapWaitMs);
         SDL_RestoreWindow(m_window.Get());
-    MoveWindow(placement.rect);
+    }
+    // A shown window is moved by its client area; one not yet shown is framed where it is,
+    // and once its frame is known, kept inside the work area frame and all.
+    RectL rect = placement.rect;
+    if (SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_SHOWN)
+    {
+        rect.x += m_frame.left;
+        rect.y += m_frame.top;
+    }
+    else
+    {
+        m_placedFrame = rect;
+        m_keepFrameInside = true;
+    }
+    MoveWindow(rect);
     if (placement.maximized)
         SDL_MaximizeWindow(m_window.Get());
 }
@@ -307,9 +364,11 @@ bool SdlHostWindow::Show(std::int32_t command)
     switch (command)
     {
     case 0:
+        PrepareX11Hide(m_window.Get(), false);
         SDL_HideWindow(m_window.Get());
         break;
     case 3:
+        PrepareX11Show(m_window.Get(), kMapWaitMs);
         SDL_ShowWindow(m_window.Get());
         SDL_MaximizeWindow(m_window.Get());
         break;
@@ -317,15 +376,20 @@ bool SdlHostWindow::Show(std::int32_t command)
         SDL_MinimizeWindow(m_window.Get());
         break;
     case 9:
+        PrepareX11Show(m_window.Get(), kMapWaitMs);
         SDL_RestoreWindow(m_window.Get());
         SDL_ShowWindow(m_window.Get());
         break;
     default:
+        PrepareX11Show(m_window.Get(), kMapWaitMs);
         SDL_ShowWindow(m_window.Get());
         if (command == 1 || command == 5)
             Activate();
         break;
     }
+    ReadFrameExtents();
+    if (m_keepFrameInside && command != 0)
+        KeepFrameInside();
     InvalidateAll();
     return wasVisible;
 }
@@ -567,6 +631,10 @@ void SdlHostWindow::OnWindowEvent(const SDL_WindowEvent& event)
         break;
     case SDL_WINDOWEVENT_LEAVE:
         m_pointerInside = false;
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SHOWN:
+        ReadFrameExtents();
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         // The window's surface still holds the last picture whole once one has been painted
@@ -818,6 +886,11 @@ SdlWindowSystem::SdlWindowSystem()
 
 SdlWindowSystem::~SdlWindowSystem()
 {
+    // SDL would otherwise go on calling the filter with this gone.
+    SDL_EventFilter filter = nullptr;
+    void* data = nullptr;
+    if (SDL_GetEventFilter(&filter, &data) == SDL_TRUE && filter == &SdlWindowSystem::FilterEvent && data == this)
+        SDL_SetEventFilter(nullptr, nullptr);
     SetDesktopMessageService(nullptr);
     DestroyAll();
     for (const auto& entry : m_cursors)
@@ -967,6 +1040,7 @@ void SdlWindowSystem::WaitAndDispatch(std::uint32_t timeoutMs)
         } while (SDL_PollEvent(&event) != 0);
     }
     HandleDestroyedWindows(false);
+    ReadChangedFrames();
     PaintAll();
     DeleteDestroyed();
 }
@@ -975,9 +1049,22 @@ int SDLCALL SdlWindowSystem::FilterEvent(void* system, SDL_Event* event)
 {
     if (event->type != SDL_SYSWMEVENT)
         return 1;
+    auto* self = static_cast<SdlWindowSystem*>(system);
     if (const std::uintptr_t destroyed = GetDestroyedX11Window(*event))
-        static_cast<SdlWindowSystem*>(system)->m_destroyedXWindows.push_back(destroyed);
+        self->m_destroyedXWindows.push_back(destroyed);
+    if (const std::uintptr_t framed = GetReframedX11Window(*event))
+        self->m_reframedXWindows.push_back(framed);
     return 0;
+}
+
+void SdlWindowSystem::ReadChangedFrames()
+{
+    std::vector<std::uintptr_t> framed;
+    framed.swap(m_reframedXWindows);
+    for (const std::uintptr_t xWindow : framed)
+        for (const auto& window : m_windows)
+            if (!window->IsDestroyed() && window->GetXWindow() == xWindow)
+                window->ReadFrameExtents();
 }
 
 void SdlWindowSystem::HandleDestroyedWindows(bool closeLater)

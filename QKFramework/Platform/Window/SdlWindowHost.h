@@ -23,6 +23,7 @@
 #include "QKFramework/Platform/Render/MessageService.h"
 #include "QKFramework/Platform/Render/Sdl/SdlHandles.h"
 #include "QKFramework/Platform/Window/HostedRootWindow.h"
+#include "QKFramework/Platform/Window/SdlNativeWindow.h"
 #include "QKFramework/Platform/Window/SdlInputTranslation.h"
 #include "QKFramework/Platform/Window/WindowSystem.h"
 #include "QKFramework/Renderer/RenderContextInfo.h"
@@ -103,6 +104,8 @@ public:
     SDL_Window* GetSdlWindow() const noexcept { return m_window.Get(); }
     // The window's X window (0 when it has none, on another display server).
     std::uintptr_t GetXWindow() const;
+    // Asks the X server for the frame the window manager put round the window.
+    void ReadFrameExtents();
     // What the window's surface shows, as 0xAARRGGBB pixels.
     bool ReadSurface(std::vector<std::uint32_t>& pixels, std::int32_t& width, std::int32_t& height) const;
 
@@ -125,6 +128,11 @@ private:
     void SetClientSize(std::int32_t width, std::int32_t height);
     void DeliverCharacter(char16_t character, std::uint16_t mod);
     void ReleaseCapture();
+    // Tells the window manager whose dialog the window is (or that it is nobody's).
+    void TieToOwner();
+    // Moves a window just framed where it was placed so that its frame is inside the work area
+    // (the place was kept inside it before the frame was known).
+    void KeepFrameInside();
 
     SdlWindowSystem& m_system;
     UniqueHandle<SdlWindowTraits> m_window;
@@ -161,6 +169,12 @@ private:
     std::int32_t m_echoHeight = -1;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
+    // The window manager's frame round the window, as last read.
+    FrameExtents m_frame;
+    // Where the frame of a window placed before it was shown was put; whether it is still to be
+    // kept inside the work area once shown.
+    RectL m_placedFrame{0, 0, 0, 0};
+    bool m_keepFrameInside = false;
     StringArray m_droppedFiles;
 };
 
@@ -212,6 +226,8 @@ public:
     // window's loss ends the program here; the others are closed unless closeLater, when they
     // wait for the next call.
     void HandleDestroyedWindows(bool closeLater);
+    // Reads again the frames that the window manager changed since the last call.
+    void ReadChangedFrames();
     const std::vector<std::unique_ptr<SdlHostWindow>>& GetWindows() const noexcept { return m_windows; }
 
     std::uint32_t GetActiveWindowId() const noexcept { return m_activeWindow; }
@@ -251,6 +267,8 @@ private:
     // X windows destroyed (DestroyNotify) and not yet answered; the UI thread's, as SDL
     // reads the X server's events on it.
     std::vector<std::uintptr_t> m_destroyedXWindows;
+    // X windows whose frame the window manager changed (_NET_FRAME_EXTENTS), not yet read.
+    std::vector<std::uintptr_t> m_reframedXWindows;
     DesktopBox m_desktopBox{*this};
 };
 

@@ -1,8 +1,15 @@
 #include "QKFramework/Platform/Window/SessionEnd.h"
 
+#include <semaphore.h>
 #include <signal.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <thread>
 
 namespace QK
 {
@@ -21,20 +28,86 @@ enum : int
 };
 std::atomic<int> g_state{kNone};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+std::atomic<int> g_signal{0};
 
 struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
 
-void OnSessionEndSignal(int)
+// Wakes the watchdog: sem_post is safe in a signal handler, where nothing else here is.
+sem_t g_wake;
+std::atomic<bool> g_stopWatchdog{false};
+
+void OnSessionEndSignal(int signal)
 {
+    const int savedErrno = errno;
     int expected = kNone;
-    g_state.compare_exchange_strong(expected, kRequested);
+    if (g_state.compare_exchange_strong(expected, kRequested))
+    {
+        g_signal.store(signal);
+        sem_post(&g_wake);
+    }
+    errno = savedErrno;
+}
+
+const char* SignalName(int signal)
+{
+    switch (signal)
+    {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
+
+// Waits for a request, then for the UI thread to take it up; ends the process if it does not.
+void WatchSessionEnd(const std::string line)
+{
+    while (sem_wait(&g_wake) != 0 && errno == EINTR)
+    {
+    }
+    if (g_stopWatchdog.load())
+        return;
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += SessionEndSignals::kTakeUpLimitMs / 1000;
+    // Woken early only by the end of the watch; a claim is looked at every 50 ms.
+    while (!g_stopWatchdog.load() && g_state.load() != kClaimed)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
+        {
+            const int signal = g_signal.load();
+            const std::string said = line + DescribeStuckSessionEnd(signal) + "\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
+            _exit(128 + signal);
+        }
+        timespec pause{0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// The watchdog outlives nothing it needs: it holds its line and touches only the flags above.
+std::thread& Watchdog()
+{
+    static auto* watchdog = new std::thread();
+    return *watchdog;
 }
 
 } // namespace
 
-SessionEndSignals::SessionEndSignals()
+SessionEndSignals::SessionEndSignals(const std::string& programName)
 {
     g_state.store(kNone);
+    g_signal.store(0);
+    g_stopWatchdog.store(false);
+    sem_init(&g_wake, 0, 0);
+    if (!Watchdog().joinable())
+        Watchdog() = std::thread(&WatchSessionEnd, programName.empty() ? std::string() : programName + ": ");
     struct sigaction action = {};
     action.sa_handler = &OnSessionEndSignal;
     sigemptyset(&action.sa_mask);
@@ -48,6 +121,11 @@ SessionEndSignals::~SessionEndSignals()
 {
     for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
         sigaction(kSignals[i], &g_previous[i], nullptr);
+    g_stopWatchdog.store(true);
+    sem_post(&g_wake);
+    if (Watchdog().joinable())
+        Watchdog().join();
+    sem_destroy(&g_wake);
 }
 
 bool IsSessionEndRequested()
@@ -59,6 +137,12 @@ bool ClaimSessionEndRequest()
 {
     int expected = kRequested;
     return g_state.compare_exchange_strong(expected, kClaimed);
+}
+
+std::string DescribeStuckSessionEnd(int signal)
+{
+    return std::string(SignalName(signal)) + " was not taken up within " +
+           std::to_string(SessionEndSignals::kTakeUpLimitMs / 1000) + " s; the program is stuck and ends now";
 }
 
 } // namespace QK

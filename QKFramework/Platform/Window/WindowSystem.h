@@ -66,9 +66,12 @@ public:
     // The root window as this host drives it; null before Attach and once destroyed. The
     // application finds its own class among its root windows (by host).
     virtual IHostedRootWindow* GetRootWindow() const = 0;
-    // The client area on the screen, {x, y, width, height}.
+    // Where the window is on the screen, {x, y, width, height}: the corner of the frame a window
+    // manager draws round it (the client area's without one), and the client area's size.
     virtual RectL GetFrameRect() = 0;
+    // Moves the client area to rect's place and gives it rect's size.
     virtual QKRESULT MoveWindow(const RectL& rect) = 0;
+    // The frame rectangle and the window's state; SetPlacement takes the same.
     virtual WindowPlacement GetPlacement() = 0;
     virtual void SetPlacement(const WindowPlacement& placement) = 0;
     virtual bool IsEnabled() = 0;

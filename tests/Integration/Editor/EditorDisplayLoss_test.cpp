@@ -1,11 +1,11 @@
 // The display going away under the editor (a logout, an X server that crashed or restarted)
 // ends it as a session end does, whatever it is doing: idle, showing a message box, or
-// waiting for a get. The real program runs on an X server of the test's own, which the test
-// ends (as a crashed server dies, or as one asked to stop), with the simulated controller on a
-// JACK server of the test's own; the editor must end with status 1 and one line saying why,
-// never by a signal or with a sanitizer report, its settings must be written (readable, with
-// the place the window was moved to in the session) and the JACK server must still serve the
-// simulator, which then ends as usual.
+// waiting for a get, with a window manager or none. The real program runs on an X server of
+// the test's own, which the test ends (as a crashed server dies, or as one asked to stop),
+// with the simulated controller on a JACK server of the test's own; the editor must end with
+// status 1 and one line saying why, never by a signal or with a sanitizer report, its
+// settings must be written (readable, with the place the window was moved to in the session)
+// and the JACK server must still serve the simulator, which then ends as usual.
 #include "tests/Integration/Editor/EditorProcessSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,19 +26,14 @@ namespace
 
 using namespace TestSupport;
 
-enum class State
-{
-    Idle,
-    MessageBox,
-    WaitingForAGet,
-};
-
 struct DisplayLossCase
 {
     const char* name;
-    State state;
+    EditorState state;
     // How the X server ends.
     int signal;
+    // A window manager frames the editor's windows.
+    bool windowManager = false;
 };
 
 constexpr const char* kGetFavorite3 = "F0 47 7F 50 66 00 01 03 F7";
@@ -102,8 +97,9 @@ class EditorDisplayLossTest : public ::testing::TestWithParam<DisplayLossCase>
 TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
 {
     const DisplayLossCase& c = GetParam();
-    PrivateXServer server("1600x1000x24");
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    PrivateXServer server("1600x1000x24", c.windowManager ? PrivateXServer::WindowManager::Openbox
+                                                          : PrivateXServer::WindowManager::Absent);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb (or its window manager) did not start";
     ScopedEnvironment display("DISPLAY", server.Display().c_str());
     ScopedEnvironment dpi("VEDIDU_DPI", "96");
     const PointL send3 = ControlCentre("fav3/sendButton");
@@ -117,7 +113,7 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
     TempFolder logFolder;
     SimulatorProcess simulator;
     std::vector<std::string> options{"--log", logFolder / "simulator.log"};
-    if (c.state == State::WaitingForAGet)
+    if (c.state == EditorState::WaitingForAGet)
         options.push_back("--silent");
     ASSERT_TRUE(StartSimulatorOnPrivateServer(simulator, options));
     EditorWindow editor;
@@ -125,29 +121,34 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
     Display* connection = editor.display.get();
 
     ASSERT_TRUE(MoveWindowTo(connection, editor.window, kMovedLeft, kMovedTop));
+    // The place kept is the whole window's, frame and all: the frame as the editor heard of it
+    // while it still had its display.
+    const RectL frame = FrameExtentsOf(connection, editor.window);
 
     switch (c.state)
     {
-    case State::Idle:
+    case EditorState::Idle:
         break;
-    case State::MessageBox:
+    case EditorState::MessageBox:
         ASSERT_TRUE(ClickInWindow(connection, editor.window, send3));
         ASSERT_TRUE(WaitUntil(
             [&] { return FindTitledWindow(connection, DefaultRootWindow(connection), "Send Favorite Success") != 0; },
             60000, 20))
             << "the send's box did not show";
         break;
-    case State::WaitingForAGet:
+    case EditorState::WaitingForAGet:
         ASSERT_TRUE(ClickInWindow(connection, editor.window, rec3));
         ASSERT_TRUE(WaitUntil([&] { return logFolder.ReadFile("simulator.log").find(kGetFavorite3) !=
                                            std::string::npos; },
                               60000, 5))
             << "the click on REC sent no get";
         break;
+    default:
+        FAIL() << "no row of this test puts the editor in that state";
     }
     // The editor has seen the move by now (it painted the box or sent the get after it); at
     // idle, a few of its 33 ms turns.
-    if (c.state == State::Idle)
+    if (c.state == EditorState::Idle)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // The test's own connection goes first: Xlib would end this process on its loss.
@@ -166,16 +167,20 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
     const std::string settings = home.ReadUserSettings();
     EXPECT_EQ(settings.rfind("<?xml", 0), 0u) << settings;
     EXPECT_NE(settings.find("</plist>"), std::string::npos) << settings;
-    EXPECT_EQ(StoredPlacement(settings, "Left"), kMovedLeft) << settings;
-    EXPECT_EQ(StoredPlacement(settings, "Top"), kMovedTop) << settings;
+    EXPECT_EQ(StoredPlacement(settings, "Left"), kMovedLeft - frame.x) << settings;
+    EXPECT_EQ(StoredPlacement(settings, "Top"), kMovedTop - frame.y) << settings;
     EXPECT_EQ(simulator.Stop(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorDisplayLossTest,
-                         ::testing::Values(DisplayLossCase{"IdleServerKilled", State::Idle, SIGKILL},
-                                           DisplayLossCase{"IdleServerStopped", State::Idle, SIGTERM},
-                                           DisplayLossCase{"WhileAMessageBoxShows", State::MessageBox, SIGKILL},
-                                           DisplayLossCase{"WhileAGetWaits", State::WaitingForAGet, SIGKILL}),
+                         ::testing::Values(DisplayLossCase{"IdleServerKilled", EditorState::Idle, SIGKILL},
+                                           DisplayLossCase{"IdleServerStopped", EditorState::Idle, SIGTERM},
+                                           DisplayLossCase{"WhileAMessageBoxShows", EditorState::MessageBox, SIGKILL},
+                                           DisplayLossCase{"WhileAGetWaits", EditorState::WaitingForAGet, SIGKILL},
+                                           DisplayLossCase{"IdleServerKilledUnderAWindowManager", EditorState::Idle,
+                                                           SIGKILL, true},
+                                           DisplayLossCase{"WhileAMessageBoxShowsUnderAWindowManager",
+                                                           EditorState::MessageBox, SIGKILL, true}),
                          [](const ::testing::TestParamInfo<DisplayLossCase>& info)
                          { return std::string(info.param.name); });
 

@@ -45,6 +45,16 @@ namespace QK::TestSupport
 // start the program; the limit only ends a run that would otherwise hang.
 inline constexpr std::uint32_t kStartLimitMs = 150000;
 
+// What the editor is doing when a test signals it, takes its display or destroys its window.
+enum class EditorState
+{
+    Idle,
+    MessageBox,
+    FileDialog,
+    KeyCurveDialog,
+    WaitingForAGet,
+};
+
 inline bool HasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
@@ -211,19 +221,94 @@ inline int StoredPlacement(const std::string& settings, const std::string& key)
     return std::atoi(settings.c_str() + open + 9);
 }
 
-// Moves window to (left, top) of the screen and waits until the X server has it there. With no
-// window manager the move reaches the program as the X server's own notice.
+// A window property of 32-bit items (format 32 comes as longs); empty when there is none.
+inline std::vector<unsigned long> ReadLongs(Display* display, Window window, const char* name, Atom type)
+{
+    std::vector<unsigned long> values;
+    const Atom property = XInternAtom(display, name, True);
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (property == 0 || XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual, &format,
+                                            &items, &after, &data) != Success || !data)
+        return values;
+    if (format == 32)
+        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + items);
+    XFree(data);
+    return values;
+}
+
+// Whether a window manager manages the screen (it names itself on the root window).
+inline bool IsWindowManaged(Display* display)
+{
+    return !ReadLongs(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
+// Where window's client area is on the screen, as the X server has it.
+inline PointL ClientOrigin(Display* display, Window window)
+{
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+// The frame the window manager draws round window (_NET_FRAME_EXTENTS) as left, top, right,
+// bottom; all 0 without one.
+inline RectL FrameExtentsOf(Display* display, Window window)
+{
+    const std::vector<unsigned long> values = ReadLongs(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (values.size() != 4)
+        return {0, 0, 0, 0};
+    return {static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[2]),
+            static_cast<std::int32_t>(values[1]), static_cast<std::int32_t>(values[3])};
+}
+
+// The managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).
+inline std::vector<Window> StackingOrder(Display* display)
+{
+    const std::vector<unsigned long> values =
+        ReadLongs(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    return std::vector<Window>(values.begin(), values.end());
+}
+
+// The window the window manager holds active (_NET_ACTIVE_WINDOW); 0 for none.
+inline Window ActiveWindow(Display* display)
+{
+    const std::vector<unsigned long> values =
+        ReadLongs(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return values.empty() ? 0 : static_cast<Window>(values[0]);
+}
+
+// Moves window's client area to (left, top) of the screen as the user would and waits until the
+// X server has it there. Under a window manager the move is asked of it, as a pager asks
+// (_NET_MOVERESIZE_WINDOW, the client's own place); with none the move reaches the program as
+// the X server's own notice.
 inline bool MoveWindowTo(Display* display, Window window, int left, int top)
 {
-    XMoveWindow(display, window, left, top);
+    if (IsWindowManaged(display))
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+        event.xclient.format = 32;
+        // Static gravity, x and y given, from a pager.
+        event.xclient.data.l[0] = StaticGravity | (1 << 8) | (1 << 9) | (2 << 12);
+        event.xclient.data.l[1] = left;
+        event.xclient.data.l[2] = top;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    }
+    else
+        XMoveWindow(display, window, left, top);
     XSync(display, False);
     return WaitUntil(
         [&]
         {
-            Window child = 0;
-            int x = 0, y = 0;
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-            return x == left && y == top;
+            const PointL at = ClientOrigin(display, window);
+            return at.x == left && at.y == top;
         },
         10000, 20);
 }

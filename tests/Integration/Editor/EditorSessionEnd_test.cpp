@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QK
@@ -26,20 +27,11 @@ namespace
 
 using namespace TestSupport;
 
-// What the editor is doing when the signal comes.
-enum class State
-{
-    Idle,
-    MessageBox,
-    FileDialog,
-    WaitingForAGet,
-};
-
 struct SessionEndCase
 {
     const char* name;
     int signal;
-    State state;
+    EditorState state;
 };
 
 // The get request for favorite 3, as the simulator logs it.
@@ -64,7 +56,7 @@ TEST_P(EditorSessionEndTest, TheSignalEndsTheEditorWithStatus0AndItsSettingsWrit
     TempFolder logFolder;
     SimulatorProcess simulator;
     std::vector<std::string> options{"--log", logFolder / "simulator.log"};
-    if (c.state == State::WaitingForAGet)
+    if (c.state == EditorState::WaitingForAGet)
         options.push_back("--silent");
     ASSERT_TRUE(StartSimulator(simulator, options));
     EditorWindow editor;
@@ -76,23 +68,25 @@ TEST_P(EditorSessionEndTest, TheSignalEndsTheEditorWithStatus0AndItsSettingsWrit
     std::string dialog;
     switch (c.state)
     {
-    case State::Idle:
+    case EditorState::Idle:
         break;
-    case State::MessageBox:
+    case EditorState::MessageBox:
         dialog = "Send Favorite Success";
         ASSERT_TRUE(ClickInWindow(display, editor.window, send3));
         break;
-    case State::FileDialog:
+    case EditorState::FileDialog:
         dialog = "Select Favorite File";
         ASSERT_TRUE(PressKeysInWindow(display, editor.window, send3, {XK_Control_L, XK_o}));
         break;
-    case State::WaitingForAGet:
+    case EditorState::WaitingForAGet:
         ASSERT_TRUE(ClickInWindow(display, editor.window, rec3));
         ASSERT_TRUE(WaitUntil([&] { return logFolder.ReadFile("simulator.log").find(kGetFavorite3) !=
                                            std::string::npos; },
                               60000, 5))
             << "the click on REC sent no get";
         break;
+    default:
+        FAIL() << "no row of this test puts the editor in that state";
     }
     if (!dialog.empty())
     {
@@ -117,7 +111,7 @@ TEST_P(EditorSessionEndTest, TheSignalEndsTheEditorWithStatus0AndItsSettingsWrit
         EXPECT_TRUE(WaitUntil([&] { return FindTitledWindow(display, root, dialog) == 0; }, 5000, 20))
             << "\"" << dialog << "\" outlived the editor";
     }
-    if (c.state == State::WaitingForAGet)
+    if (c.state == EditorState::WaitingForAGet)
     {
         EXPECT_EQ(FindTitledWindow(display, root, "Retrieve Favorite Error"), 0u)
             << "a box showed for a get the editor was leaving";
@@ -135,11 +129,11 @@ std::vector<SessionEndCase> AllCases()
     const struct
     {
         const char* name;
-        State state;
-    } states[] = {{"Idle", State::Idle},
-                  {"WhileAMessageBoxShows", State::MessageBox},
-                  {"WhileTheOpenDialogShows", State::FileDialog},
-                  {"WhileAGetWaits", State::WaitingForAGet}};
+        EditorState state;
+    } states[] = {{"Idle", EditorState::Idle},
+                  {"WhileAMessageBoxShows", EditorState::MessageBox},
+                  {"WhileTheOpenDialogShows", EditorState::FileDialog},
+                  {"WhileAGetWaits", EditorState::WaitingForAGet}};
     static std::vector<std::string> names;
     names.reserve(std::size(signals) * std::size(states));
     std::vector<SessionEndCase> cases;
@@ -155,6 +149,46 @@ std::vector<SessionEndCase> AllCases()
 INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorSessionEndTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<SessionEndCase>& info)
                          { return std::string(info.param.name); });
+
+// Another client holds the X server (XGrabServer) while the editor has a picture to show: the
+// editor's UI thread waits on the server and cannot take a SIGTERM up. The process ends all the
+// same, after a while: one line on stderr says so, the status is SIGTERM's (143), and the
+// settings are those the last run wrote (nothing is written meanwhile).
+TEST(EditorStuckSessionEndTest, ASigtermTheStuckEditorCannotTakeUpEndsItWithStatus143)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no X server (scripts/test.sh starts one)";
+    ScopedEnvironment dpi("VEDIDU_DPI", "96");
+    ProcessHome home;
+    {
+        EditorWindow first;
+        ASSERT_TRUE(first.Show());
+        RequestClose(first.display.get(), first.window);
+        const ChildProcessResult result = first.process.Wait(60000);
+        ASSERT_TRUE(result.finished && result.exitStatus == 0) << result.errorOutput;
+    }
+    const std::string written = home.ReadUserSettings();
+    ASSERT_NE(written.find("<key>WP</key>"), std::string::npos) << written;
+
+    EditorWindow editor;
+    ASSERT_TRUE(editor.Show());
+    Display* connection = editor.display.get();
+    ASSERT_TRUE(MoveWindowTo(connection, editor.window, 211, 97));
+    XGrabServer(connection);
+    // The window is to be painted again: the editor's next request waits for the server.
+    XClearArea(connection, editor.window, 0, 0, 0, 0, True);
+    XFlush(connection);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(::kill(editor.process.GetPid(), SIGTERM), 0);
+    const ChildProcessResult result = editor.process.Wait(60000);
+    XUngrabServer(connection);
+    XFlush(connection);
+    ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
+    EXPECT_EQ(result.exitStatus, 143) << result.errorOutput;
+    EXPECT_EQ(result.errorOutput,
+              "Vedidu Editor: SIGTERM was not taken up within 10 s; the program is stuck and ends now\n");
+    EXPECT_EQ(home.ReadUserSettings(), written);
+}
 
 // A named pipe without a writer where the editor reads a file at start-up, in a configuration
 // folder of the user's own choice: opening it for reading would wait for ever (and a SIGTERM,

@@ -4,13 +4,16 @@
 // session), one line on stderr saying why, status 1, never a signal or a sanitizer report,
 // and no box of its own left on the screen. A dialog's loss closes the dialog as its close
 // button does, and the editor goes on. The real program runs on an X server of the test's own
-// (nothing else on its screen) with the simulated controller on a JACK server of the test's own,
-// which must go on serving it; the test's own connection is the other client.
+// (nothing else on its screen but, in some rows, a window manager that frames its windows) with
+// the simulated controller on a JACK server of the test's own, which must go on serving it; the
+// test's own connection is the other client.
 #include "tests/support/Midi/PrivateJackServer.h"
 
 #include "tests/Integration/Editor/EditorProcessSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,18 +29,11 @@ namespace
 
 using namespace TestSupport;
 
-enum class State
-{
-    Idle,
-    MessageBox,
-    KeyCurveDialog,
-    WaitingForAGet,
-};
-
 struct DestroyedCase
 {
     const char* name;
-    State state;
+    EditorState state;
+    bool windowManager = false;
 };
 
 constexpr const char* kGetFavorite3 = "F0 47 7F 50 66 00 01 03 F7";
@@ -53,6 +49,12 @@ constexpr int kMovedTop = 59;
 // editor with its window up.
 struct EditorSession
 {
+    explicit EditorSession(bool windowManager = false)
+        : server("1600x1000x24",
+                 windowManager ? PrivateXServer::WindowManager::Openbox : PrivateXServer::WindowManager::Absent)
+    {
+    }
+
     ::testing::AssertionResult Start(const std::vector<std::string>& simulatorOptions = {})
     {
         if (server.Display().empty())
@@ -83,7 +85,7 @@ struct EditorSession
         XSync(Connection(), False);
     }
 
-    PrivateXServer server{"1600x1000x24"};
+    PrivateXServer server;
     ScopedEnvironment display{"DISPLAY", server.Display().c_str()};
     ScopedEnvironment dpi{"VEDIDU_DPI", "96"};
     // The editor ends without its orderly end: the test script's server, synchronous and
@@ -110,30 +112,32 @@ TEST_P(EditorMainWindowDestroyedTest, TheEditorEndsWithStatus1AndItsSettingsWrit
     ASSERT_GE(send3.x, 0);
     ASSERT_GE(keyCurve.x, 0);
 
-    EditorSession session;
-    ASSERT_TRUE(session.Start(c.state == State::WaitingForAGet ? std::vector<std::string>{"--silent"}
+    EditorSession session(c.windowManager);
+    ASSERT_TRUE(session.Start(c.state == EditorState::WaitingForAGet ? std::vector<std::string>{"--silent"}
                                                                : std::vector<std::string>{}));
     Display* connection = session.Connection();
     const Window window = session.editor->window;
     ASSERT_TRUE(MoveWindowTo(connection, window, kMovedLeft, kMovedTop));
+    // The place kept is the whole window's, frame and all.
+    const RectL frame = FrameExtentsOf(connection, window);
 
     // What must be gone from the screen with the editor.
     const char* leftOver = nullptr;
     switch (c.state)
     {
-    case State::Idle:
+    case EditorState::Idle:
         break;
-    case State::MessageBox:
+    case EditorState::MessageBox:
         leftOver = kSendReport;
         ASSERT_TRUE(ClickInWindow(connection, window, send3));
         ASSERT_NE(session.WaitForWindow(kSendReport), 0u) << "the send's box did not show";
         break;
-    case State::KeyCurveDialog:
+    case EditorState::KeyCurveDialog:
         leftOver = kKeyCurveTitle;
         ASSERT_TRUE(ClickInWindow(connection, window, keyCurve));
         ASSERT_NE(session.WaitForWindow(kKeyCurveTitle), 0u) << "the key-curve dialog did not show";
         break;
-    case State::WaitingForAGet:
+    case EditorState::WaitingForAGet:
         ASSERT_TRUE(ClickInWindow(connection, window, rec3));
         ASSERT_TRUE(WaitUntil(
             [&]
@@ -141,10 +145,12 @@ TEST_P(EditorMainWindowDestroyedTest, TheEditorEndsWithStatus1AndItsSettingsWrit
             60000, 5))
             << "the click on REC sent no get";
         break;
+    default:
+        FAIL() << "no row of this test puts the editor in that state";
     }
     // The editor has seen the move by now (it showed the box or the dialog or sent the get
     // after it); at idle, a few of its 33 ms turns.
-    if (c.state == State::Idle)
+    if (c.state == EditorState::Idle)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const auto destroyed = std::chrono::steady_clock::now();
@@ -161,8 +167,8 @@ TEST_P(EditorMainWindowDestroyedTest, TheEditorEndsWithStatus1AndItsSettingsWrit
     const std::string settings = session.home.ReadUserSettings();
     EXPECT_EQ(settings.rfind("<?xml", 0), 0u) << settings;
     EXPECT_NE(settings.find("</plist>"), std::string::npos) << settings;
-    EXPECT_EQ(StoredPlacement(settings, "Left"), kMovedLeft) << settings;
-    EXPECT_EQ(StoredPlacement(settings, "Top"), kMovedTop) << settings;
+    EXPECT_EQ(StoredPlacement(settings, "Left"), kMovedLeft - frame.x) << settings;
+    EXPECT_EQ(StoredPlacement(settings, "Top"), kMovedTop - frame.y) << settings;
     if (leftOver)
     {
         EXPECT_TRUE(WaitUntil([&] { return !session.Shows(leftOver); }, 10000, 20))
@@ -172,22 +178,30 @@ TEST_P(EditorMainWindowDestroyedTest, TheEditorEndsWithStatus1AndItsSettingsWrit
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorMainWindowDestroyedTest,
-                         ::testing::Values(DestroyedCase{"Idle", State::Idle},
-                                           DestroyedCase{"WhileAMessageBoxShows", State::MessageBox},
+                         ::testing::Values(DestroyedCase{"Idle", EditorState::Idle},
+                                           DestroyedCase{"WhileAMessageBoxShows", EditorState::MessageBox},
                                            DestroyedCase{"WhileTheKeyCurveDialogShows",
-                                                         State::KeyCurveDialog},
-                                           DestroyedCase{"WhileAGetWaits", State::WaitingForAGet}),
+                                                         EditorState::KeyCurveDialog},
+                                           DestroyedCase{"WhileAGetWaits", EditorState::WaitingForAGet},
+                                           DestroyedCase{"IdleUnderAWindowManager", EditorState::Idle, true},
+                                           DestroyedCase{"WhileTheKeyCurveDialogShowsUnderAWindowManager",
+                                                         EditorState::KeyCurveDialog, true}),
                          [](const ::testing::TestParamInfo<DestroyedCase>& info)
                          { return std::string(info.param.name); });
 
-// The dialog goes as its close button takes it; the main window takes input again (its close
-// ends the editor as usual) and the dialog opens again.
-TEST(EditorDialogDestroyedTest, TheDialogClosesAndTheEditorGoesOn)
+class EditorDialogDestroyedTest : public ::testing::TestWithParam<bool>
+{
+};
+
+// The dialog goes as its close button takes it; the main window takes input again, the dialog
+// opens again, and SIGTERM ends the editor as usual, with its settings written. Under a window
+// manager, which frames the dialog, as on a bare X server.
+TEST_P(EditorDialogDestroyedTest, TheDialogClosesAndTheEditorGoesOn)
 {
     const PointL keyCurve = ViewControlCentre(kKeyCurveButton);
     ASSERT_GE(keyCurve.x, 0);
 
-    EditorSession session;
+    EditorSession session(GetParam());
     ASSERT_TRUE(session.Start());
     Display* connection = session.Connection();
     const Window window = session.editor->window;
@@ -217,7 +231,7 @@ TEST(EditorDialogDestroyedTest, TheDialogClosesAndTheEditorGoesOn)
     ASSERT_TRUE(WaitUntil([&] { return !session.Shows(kKeyCurveTitle); }, 10000, 20))
         << "the dialog did not close";
 
-    RequestClose(connection, window);
+    ASSERT_EQ(::kill(session.editor->process.GetPid(), SIGTERM), 0);
     const ChildProcessResult result = session.editor->process.Wait(30000);
     ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
     EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
@@ -227,6 +241,10 @@ TEST(EditorDialogDestroyedTest, TheDialogClosesAndTheEditorGoesOn)
         << session.home.ReadUserSettings();
     EXPECT_EQ(session.simulator.Stop(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorDialogDestroyedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "UnderAWindowManager" : "OnABareXServer"); });
 
 } // namespace
 } // namespace QK

@@ -1,16 +1,20 @@
 // A signal that asks the program to end reaches the dialog programs it waits for: the one
 // running is ended and reaped, its wait returns abandoned, and no new one starts; the request
-// is taken up once. Without the handlers the signals are the system's again.
+// is taken up once. Without the handlers the signals are the system's again. A request that
+// nobody takes up ends the process after a while, with one line and the signal's status.
 #include "QKFramework/Platform/Window/ChildProgram.h"
 #include "QKFramework/Platform/Window/SessionEnd.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace QK
 {
@@ -70,6 +74,30 @@ TEST(SessionEndHandlersTest, EndingTheScopePutsTheHandlersBeforeBackAndANewScope
     EXPECT_TRUE(result.started);
     EXPECT_FALSE(result.abandoned);
     EXPECT_EQ(result.exitCode, 0);
+}
+
+// The UI thread never turns its loop again (here: the test's thread sleeps): the process ends
+// all the same, saying why, with 128 plus the signal's number.
+TEST(SessionEndWatchdogTest, ARequestNobodyTakesUpEndsTheProcessWithTheSignalsStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const SessionEndSignals handlers("Prog");
+            ::raise(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::seconds(120));
+        },
+        ::testing::ExitedWithCode(143), "^Prog: SIGTERM was not taken up within 10 s; the program is stuck and ends now\n$");
+    // Taken up in time, the request ends nothing.
+    EXPECT_EXIT(
+        {
+            const SessionEndSignals handlers("Prog");
+            ::raise(SIGTERM);
+            ClaimSessionEndRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(SessionEndSignals::kTakeUpLimitMs + 2000));
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(7), "^$");
 }
 
 } // namespace
