@@ -182,6 +182,31 @@ void MoveX11Frame(SDL_Window* window, int x, int y)
     XFlush(target.display);
 }
 
+bool AwaitSdlPosition(SDL_Window* window, int x, int y, int timeoutMs)
+{
+    const X11Window target = GetX11(window);
+    if (!target.display)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        int reportedX = 0;
+        int reportedY = 0;
+        SDL_GetWindowPosition(window, &reportedX, &reportedY);
+        if (reportedX == x && reportedY == y)
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        XFlush(target.display);
+        pollfd connection{ConnectionNumber(target.display), POLLIN, 0};
+        ::poll(&connection, 1, static_cast<int>(std::min<long long>(left, 10)));
+        // Only queues what arrived: the events are dispatched by the loop as ever.
+        SDL_PumpEvents();
+    }
+}
+
 void PrepareX11Show(SDL_Window* window, int timeoutMs)
 {
     const X11Window x = GetX11(window);

@@ -50,6 +50,11 @@ bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents);
 // the frame.
 void MoveX11Frame(SDL_Window* window, int x, int y);
 
+// SDL learns where a window manager put a window from notices it reads later, and reports the
+// place it asked for until then. Reads them until SDL reports window's client area at (x, y),
+// for at most timeoutMs; false when it did not.
+bool AwaitSdlPosition(SDL_Window* window, int x, int y, int timeoutMs);
+
 // SDL's X back end waits without a time-out for the X server's notice that a window it maps
 // is mapped, or that one it hides is unmapped; neither comes for a window that another client
 // destroyed meanwhile, nor a map that a window manager never grants. These are called just

@@ -48,6 +48,8 @@ bool IsMainWindowClass(const WString& className)
 
 // How long a show waits for the window manager to map the window before it goes on.
 constexpr int kMapWaitMs = 5000;
+// How long a first show waits for SDL to hear where the window manager framed the window.
+constexpr int kPlacementWaitMs = 250;
 
 bool HasDisplay()
 {
@@ -89,6 +91,8 @@ void SdlHostWindow::KeepFrameInside()
         inside(m_placedFrame.y, m_height + m_frame.top + m_frame.bottom, work.y, work.height);
     if (x != m_placedFrame.x || y != m_placedFrame.y)
         MoveX11Frame(m_window.Get(), x, y);
+    // Until SDL has heard where the frame went, it would report the place it was asked for.
+    AwaitSdlPosition(m_window.Get(), x + m_frame.left, y + m_frame.top, kPlacementWaitMs);
 }
 
 void SdlHostWindow::ReadFrameExtents()

@@ -344,6 +344,8 @@ struct Script
     // The menu commands that reached the main root window, in order.
     std::vector<std::string> commands;
     RectL restoredRect{};
+    // The window manager's frame around it then, top and bottom (none on a bare X server).
+    int restoredFrameHeight = 0;
     std::vector<std::uint32_t> presented;
     std::int32_t presentedWidth = 0;
 };
@@ -418,6 +420,10 @@ public:
         IHostWindow* window = GetMainWindow();
         ASSERT_NE(window, nullptr);
         g_script.restoredRect = window->GetFrameRect();
+        int top = 0;
+        int bottom = 0;
+        if (SDL_GetWindowBordersSize(SDL_GetWindowFromID(MainWindowId()), &top, nullptr, &bottom, nullptr) == 0)
+            g_script.restoredFrameHeight = top + bottom;
         const RCPtr<LControl>& root = GetRootWindowOf(window)->GetRootControl();
         ASSERT_TRUE(root);
         m_button = root->GetChildren().GetAt(WString(u"push"));
@@ -570,7 +576,9 @@ TEST_F(WindowShellTest, APushedClickReachesTheButtonAltF4EndsTheRunAndThePlaceme
     EXPECT_EQ(status, 0);
     const RectL desktop = GetSdlWindowSystem().GetDesktopRect();
     EXPECT_EQ(g_script.restoredRect.x, 0);
-    EXPECT_EQ(g_script.restoredRect.y + g_script.restoredRect.height, desktop.y + desktop.height);
+    // The frame's outside corner comes back, and the whole frame fits.
+    EXPECT_EQ(g_script.restoredRect.y + g_script.restoredFrameHeight + g_script.restoredRect.height,
+              desktop.y + desktop.height);
     EXPECT_EQ(g_script.restoredRect.width, 320);
 }
 
