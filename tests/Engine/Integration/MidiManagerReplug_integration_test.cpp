@@ -8,6 +8,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/PresetEditorAppEngine.h"
 #include "QKFramework/Notification/NotificationCenterManager.h"
 #include "tests/support/Midi/EditorMidiNames.h"
+#include "tests/support/Midi/PresetModel.h"
 #include "tests/support/Midi/SimulatedController.h"
 #include "tests/support/Midi/SimulatorProcess.h"
 #include "tests/support/WaitUntil.h"
@@ -34,10 +35,7 @@ using Preset = SimulatedController::Preset;
 
 Preset Pattern(std::uint8_t seed)
 {
-    Preset preset{};
-    for (std::size_t k = 0; k < preset.size(); ++k)
-        preset[k] = static_cast<std::uint8_t>((k * 7 + seed) % 128);
-    return preset;
+    return PatternPreset(seed);
 }
 
 Bytes ToBytes(const Preset& preset)
@@ -142,29 +140,9 @@ protected:
         return ToBytes(controller.GetPreset(favorite));
     }
 
-    Bytes Model()
-    {
-        Array<ParamValue> values;
-        m_engine->FillParamValues(0, kParameterCount, values, -1);
-        Bytes image;
-        for (std::uint32_t i = 0; i < values.GetCount(); ++i)
-        {
-            std::uint32_t size = 0;
-            const auto* data = static_cast<const std::uint8_t*>(values.GetAt(i)->value.GetData(size));
-            image.insert(image.end(), data, data + size);
-        }
-        return image;
-    }
+    Bytes Model() { return ModelImage(*m_engine); }
 
-    void SetModelTo(const Preset& preset)
-    {
-        for (std::uint32_t i = 0; i < kParameterCount; ++i)
-        {
-            Variant value;
-            value.SetBytes(preset.data() + GetParameterByteOffset(i), GetParameterByteSize(i));
-            m_engine->SetParamValue(ParamDescriptor(static_cast<std::int32_t>(i)), value);
-        }
-    }
+    void SetModelTo(const Preset& preset) { ASSERT_EQ(TestSupport::SetModelTo(*m_engine, preset), -1); }
 
     // The UI thread's part for a while: it delivers the presence checker's news.
     void DeliverNewsFor(std::chrono::milliseconds span)

@@ -13,6 +13,7 @@
 #include "tests/support/Midi/NamedSimulatorOptions.h"
 #include "tests/support/Midi/EditorMidiNames.h"
 #include "tests/support/Midi/PrivateJackServer.h"
+#include "tests/support/Midi/PresetModel.h"
 #include "tests/support/Midi/SimulatedController.h"
 #include "tests/support/Midi/SimulatorProcess.h"
 #include "tests/support/WaitUntil.h"
@@ -47,10 +48,7 @@ using Preset = SimulatedController::Preset;
 
 Preset Pattern(std::uint8_t seed)
 {
-    Preset preset{};
-    for (std::size_t k = 0; k < preset.size(); ++k)
-        preset[k] = static_cast<std::uint8_t>((k * 5 + seed) % 128);
-    return preset;
+    return PatternPreset(seed, 5);
 }
 
 Array<signed char> ToArray(const Bytes& bytes)
@@ -122,15 +120,7 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return comm->GetRefCount() - comm->GetInternalRefCount() == 1; }));
     }
 
-    void SetModelTo(const Preset& preset)
-    {
-        for (std::uint32_t i = 0; i < kParameterCount; ++i)
-        {
-            Variant value;
-            value.SetBytes(preset.data() + GetParameterByteOffset(i), GetParameterByteSize(i));
-            m_engine->SetParamValue(ParamDescriptor(static_cast<std::int32_t>(i)), value);
-        }
-    }
+    void SetModelTo(const Preset& preset) { ASSERT_EQ(TestSupport::SetModelTo(*m_engine, preset), -1); }
 
     // Starts the simulator with each favorite n set to Pattern(n) and waits for its ports.
     ::testing::AssertionResult StartSimulator(const std::vector<std::string>& options = {})
@@ -182,19 +172,7 @@ protected:
             });
     }
 
-    Bytes Model()
-    {
-        Array<ParamValue> values;
-        m_engine->FillParamValues(0, kParameterCount, values, -1);
-        Bytes image;
-        for (std::uint32_t i = 0; i < values.GetCount(); ++i)
-        {
-            std::uint32_t size = 0;
-            const auto* data = static_cast<const std::uint8_t*>(values.GetAt(i)->value.GetData(size));
-            image.insert(image.end(), data, data + size);
-        }
-        return image;
-    }
+    Bytes Model() { return ModelImage(*m_engine); }
 
     // What the simulator started by StartSimulator holds in preset n (0 RAM).
     static Bytes Expected(int preset)
@@ -232,12 +210,7 @@ TEST_F(MidiManagerIntegrationTest, SendLeavesTheExactMessageInRamAndFavorite8)
     m_manager = LMidiManager::Create();
     ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
     const Preset image = Pattern(40);
-    for (std::uint32_t i = 0; i < kParameterCount; ++i)
-    {
-        Variant value;
-        value.SetBytes(image.data() + GetParameterByteOffset(i), GetParameterByteSize(i));
-        ASSERT_GE(m_engine->SetParamValue(ParamDescriptor(static_cast<std::int32_t>(i)), value), 0);
-    }
+    SetModelTo(image);
 
     for (const std::uint8_t preset : {0, 8})
     {

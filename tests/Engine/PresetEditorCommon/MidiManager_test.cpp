@@ -7,6 +7,7 @@
 #include "QKFramework/Notification/NotificationCenterManager.h"
 #include "tests/QKFramework/Midi/CaptureRecorder.h"
 #include "tests/support/Midi/FakeMidiBackend.h"
+#include "tests/support/Midi/PresetModel.h"
 #include "tests/support/Midi/SimulatedController.h"
 #include "tests/support/WaitUntil.h"
 
@@ -46,13 +47,9 @@ Array<signed char> ToArray(const Bytes& bytes)
     return array;
 }
 
-// A preset unlike the defaults in every parameter: byte k holds (k * 7 + 3) % 128.
 Preset Pattern(std::uint8_t seed)
 {
-    Preset preset{};
-    for (std::size_t k = 0; k < preset.size(); ++k)
-        preset[k] = static_cast<std::uint8_t>((k * 7 + seed) % 128);
-    return preset;
+    return PatternPreset(seed);
 }
 
 // The controller's dump of preset number (0 RAM, 1 to 8 the favorites).
@@ -284,29 +281,9 @@ protected:
     // The model's 79 values laid end to end.
     Bytes Model() { return ModelOf(*m_engine); }
 
-    static Bytes ModelOf(LRootModuleEngine& engine)
-    {
-        Array<ParamValue> values;
-        engine.FillParamValues(0, kParameterCount, values, -1);
-        Bytes image;
-        for (std::uint32_t i = 0; i < values.GetCount(); ++i)
-        {
-            std::uint32_t size = 0;
-            const auto* data = static_cast<const std::uint8_t*>(values.GetAt(i)->value.GetData(size));
-            image.insert(image.end(), data, data + size);
-        }
-        return image;
-    }
+    static Bytes ModelOf(LRootModuleEngine& engine) { return ModelImage(engine); }
 
-    void SetModel(const Preset& preset)
-    {
-        for (std::uint32_t i = 0; i < kParameterCount; ++i)
-        {
-            Variant value;
-            value.SetBytes(preset.data() + GetParameterByteOffset(i), GetParameterByteSize(i));
-            ASSERT_GE(m_engine->SetParamValue(ParamDescriptor(static_cast<std::int32_t>(i)), value), 0) << i;
-        }
-    }
+    void SetModel(const Preset& preset) { ASSERT_EQ(SetModelTo(*m_engine, preset), -1) << "the value refused"; }
 
     std::vector<Bytes> SentBytes() const
     {
