@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ namespace
 
 const char kInputPortName[] = "MIDI In";
 const char kOutputPortName[] = "MIDI Out";
+// How long an open waits to see its own connection to the device (a loaded JACK server's
+// cycle can run late); past it the connection is judged by the device's name, as a listing would.
+constexpr int kPeerWaitMs = 500;
 
 RtMidi::Api ToRtMidiApi(MidiSystem system)
 {
@@ -532,17 +536,28 @@ private:
         result = OpenPort(*client->object, client->errors, watch.port, ownName);
         if (result != kMidiOk)
             return nullptr;
-        // The system's reads see a connection as soon as the call that made it has returned.
-        for (std::string& peer : lost ? std::vector<std::string>{} : m_probe->OwnPeers(watch.direction, watch.port))
-        {
-            if (std::find(before.begin(), before.end(), peer) == before.end())
-            {
-                watch.ownPeer = std::move(peer);
-                break;
-            }
-        }
+        if (!lost)
+            watch.ownPeer = AwaitNewPeer(watch, before);
         sharedInUse = sharedInUse || client == shared;
         return client;
+    }
+
+    // The program's port that the open just connected to the watch's device: one that was not
+    // connected to it before. JACK's clients read the connections as of the server's last
+    // cycle, so a new one shows a cycle or so after the call that made it; the ALSA sequencer
+    // shows it at once. Empty when none shows within kPeerWaitMs.
+    std::string AwaitNewPeer(const PortWatch& watch, const std::vector<std::string>& before)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+        for (;;)
+        {
+            for (std::string& peer : m_probe->OwnPeers(watch.direction, watch.port))
+                if (std::find(before.begin(), before.end(), peer) == before.end())
+                    return peer;
+            if (std::chrono::steady_clock::now() >= deadline || IsSystemLost())
+                return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     template <class Client>
