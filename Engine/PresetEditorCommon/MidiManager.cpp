@@ -164,11 +164,11 @@ QKRESULT LMidiManager::Initialize()
     m_comm = LMidiCommInterface::Create();
     if (!m_comm)
         return QK_E_FAIL;
-    FollowOwedAnswers();
     {
         // Every dump goes to the arbiter, whether a get waits or not: one that comes between
         // gets can be the late answer of one that timed out.
         MutexLock lock(m_handlerLock);
+        FollowOwedAnswers();
         const QKRESULT listening =
             m_handlers->AddHandler(&LMidiManager::OnPresetDumpCaptured, m_comm, kNidMidiDataCaptured);
         if (Failed(listening))
@@ -456,8 +456,9 @@ QKRESULT LMidiManager::OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistri
     if (!capture || !PresetSysEx::IsDeviceReply(capture->GetBytes(), capture->GetCount()))
         return QK_FALSE;
     const std::optional<std::uint8_t> byte7 = DumpByte7(capture->GetBytes(), capture->GetCount());
-    // Dispatched by ReceiveNotification, which holds the handler lock (a recursive one)
-    // through the whole run: the dump is cut, and the arbiter asked, under it.
+    // Cutting the dump reads the capture alone. The arbiter is asked and the model set under
+    // the handler lock, taken here (ReceiveNotification, which dispatches this handler,
+    // holds it already; it is recursive).
     Array<Variant> values;
     const bool usable = PresetSysEx::CutPresetDump(capture->GetBytes(), capture->GetCount(), values) == QK_OK &&
                         values.GetCount() == m_paramCount;
