@@ -197,6 +197,10 @@ QKRESULT LMidiManager::Initialize()
         MutexLock lock(m_handlerLock);
         m_handlers->AddHandler(&LMidiManager::OnInputDeviceStatusChanged, GetDefaultNotificationCenter(),
                                kNidMidiInputDeviceConnectionStatusChanged);
+        // A connection can be cut in one direction only (a patchbay, a session manager):
+        // the output's news must reopen the ports as well.
+        m_handlers->AddHandler(&LMidiManager::OnOutputDeviceStatusChanged, GetDefaultNotificationCenter(),
+                               kNidMidiOutputDeviceConnectionStatusChanged);
     }
     if (m_connectInBackground)
     {
@@ -514,12 +518,24 @@ bool LMidiManager::SetDumpValues(const Array<Variant>& values)
 QKRESULT LMidiManager::OnInputDeviceStatusChanged(const ConstRCPtr<LNotificationDistributor>&,
                                                   const ConstRCPtr<LNotification>& notification)
 {
+    ReopenPortsOn(notification);
+    return QK_FALSE;
+}
+
+QKRESULT LMidiManager::OnOutputDeviceStatusChanged(const ConstRCPtr<LNotificationDistributor>&,
+                                                   const ConstRCPtr<LNotification>& notification)
+{
+    ReopenPortsOn(notification);
+    return QK_FALSE;
+}
+
+void LMidiManager::ReopenPortsOn(const ConstRCPtr<LNotification>& notification)
+{
     if (!notification ||
         !ConstRCPtr<LMidiDeviceConnectionStatusChangedNotification>::DynamicCast(notification->GetArgument()))
-        return QK_FALSE;
+        return;
     CloseMidiPorts();
     OpenMidiPorts();
-    return QK_FALSE;
 }
 
 QKRESULT LMidiManager::SendNonPresetParameterToDevice(const WString&, const Variant&)
