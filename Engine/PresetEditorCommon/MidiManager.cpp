@@ -164,11 +164,11 @@ QKRESULT LMidiManager::Initialize()
     m_comm = LMidiCommInterface::Create();
     if (!m_comm)
         return QK_E_FAIL;
-    FollowOwedAnswers();
     {
         // Every dump goes to the arbiter, whether a get waits or not: one that comes between
         // gets can be the late answer of one that timed out.
         MutexLock lock(m_handlerLock);
+        FollowOwedAnswers();
         const QKRESULT listening =
             m_handlers->AddHandler(&LMidiManager::OnPresetDumpCaptured, m_comm, kNidMidiDataCaptured);
         if (Failed(listening))
@@ -197,6 +197,10 @@ QKRESULT LMidiManager::Initialize()
         MutexLock lock(m_handlerLock);
         m_handlers->AddHandler(&LMidiManager::OnInputDeviceStatusChanged, GetDefaultNotificationCenter(),
                                kNidMidiInputDeviceConnectionStatusChanged);
+        // A connection can be cut in one direction only (a patchbay, a session manager):
+        // the output's news must reopen the ports as well.
+        m_handlers->AddHandler(&LMidiManager::OnOutputDeviceStatusChanged, GetDefaultNotificationCenter(),
+                               kNidMidiOutputDeviceConnectionStatusChanged);
     }
     if (m_connectInBackground)
     {
@@ -456,8 +460,9 @@ QKRESULT LMidiManager::OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistri
     if (!capture || !PresetSysEx::IsDeviceReply(capture->GetBytes(), capture->GetCount()))
         return QK_FALSE;
     const std::optional<std::uint8_t> byte7 = DumpByte7(capture->GetBytes(), capture->GetCount());
-    // Dispatched by ReceiveNotification, which holds the handler lock (a recursive one)
-    // through the whole run: the dump is cut, and the arbiter asked, under it.
+    // Cutting the dump reads the capture alone. The arbiter is asked and the model set under
+    // the handler lock, taken here (ReceiveNotification, which dispatches this handler,
+    // holds it already; it is recursive).
     Array<Variant> values;
     const bool usable = PresetSysEx::CutPresetDump(capture->GetBytes(), capture->GetCount(), values) == QK_OK &&
                         values.GetCount() == m_paramCount;
@@ -513,12 +518,24 @@ bool LMidiManager::SetDumpValues(const Array<Variant>& values)
 QKRESULT LMidiManager::OnInputDeviceStatusChanged(const ConstRCPtr<LNotificationDistributor>&,
                                                   const ConstRCPtr<LNotification>& notification)
 {
+    ReopenPortsOn(notification);
+    return QK_FALSE;
+}
+
+QKRESULT LMidiManager::OnOutputDeviceStatusChanged(const ConstRCPtr<LNotificationDistributor>&,
+                                                   const ConstRCPtr<LNotification>& notification)
+{
+    ReopenPortsOn(notification);
+    return QK_FALSE;
+}
+
+void LMidiManager::ReopenPortsOn(const ConstRCPtr<LNotification>& notification)
+{
     if (!notification ||
         !ConstRCPtr<LMidiDeviceConnectionStatusChangedNotification>::DynamicCast(notification->GetArgument()))
-        return QK_FALSE;
+        return;
     CloseMidiPorts();
     OpenMidiPorts();
-    return QK_FALSE;
 }
 
 QKRESULT LMidiManager::SendNonPresetParameterToDevice(const WString&, const Variant&)

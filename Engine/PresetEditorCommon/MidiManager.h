@@ -19,8 +19,8 @@
 //  - OnPresetDumpCaptured runs on the transport's capture worker for every capture while
 //    the manager lives; the answer arbiter decides, under the handler lock, what each dump
 //    answers. The preset-reply light is the hand-over to the waiting get.
-//  - OnInputDeviceStatusChanged runs on the UI thread when the default notification
-//    centre is drained, and closes and reopens the ports.
+//  - OnInputDeviceStatusChanged and OnOutputDeviceStatusChanged run on the UI thread when
+//    the default notification centre is drained, and close and reopen the ports.
 #pragma once
 
 #include "Engine/PresetEditorCommon/AnswerArbiter.h"
@@ -155,6 +155,10 @@ public:
     // The controller's input came or went: the ports are closed and opened again. 1.
     QKRESULT OnInputDeviceStatusChanged(const ConstRCPtr<LNotificationDistributor>& source,
                                         const ConstRCPtr<LNotification>& notification);
+    // The same for its output, which can go alone (its connection cut): whichever port was
+    // found dead, both are opened again.
+    QKRESULT OnOutputDeviceStatusChanged(const ConstRCPtr<LNotificationDistributor>& source,
+                                         const ConstRCPtr<LNotification>& notification);
 
     // Hands notifications to the handler table while receiving is enabled.
     QKRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& source,
@@ -197,6 +201,8 @@ private:
     bool ArePortsAlive();
     // OpenMidiPorts without waiting for the connection or pausing the checker.
     QKRESULT OpenPorts();
+    // For a device's news: CloseMidiPorts, then OpenMidiPorts.
+    void ReopenPortsOn(const ConstRCPtr<LNotification>& notification);
     // Before a get asks: waits while answers to earlier gets are owed and their window is
     // open. False when the give-up check ended the wait.
     bool AwaitOwedAnswers();

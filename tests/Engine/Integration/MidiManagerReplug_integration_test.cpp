@@ -1,13 +1,16 @@
 // The MIDI manager and a controller whose ports go away and come back under the same names
-// within a second (a loose cable, a hub that resets), on the test script's JACK server: the
-// editor's connections die with the ports, so the manager must find the controller again by
-// them, not by the names a listing shows. Every wait is bounded.
+// within a second (a loose cable, a hub that resets), or whose connections to the editor are
+// cut while it stays (a patchbay, a session manager), on the test script's JACK server: the
+// editor's connections die, so the manager must find the controller again by them, not by
+// the names a listing shows. Every wait is bounded.
 #include "Engine/PresetEditorCommon/MidiManager.h"
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParameterTable.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/PresetEditorAppEngine.h"
 #include "QKFramework/Notification/NotificationCenterManager.h"
+#include "tests/support/Midi/CutConnectionCases.h"
 #include "tests/support/Midi/EditorMidiNames.h"
+#include "tests/support/Midi/JackConnections.h"
 #include "tests/support/Midi/PresetModel.h"
 #include "tests/support/Midi/SimulatedController.h"
 #include "tests/support/Midi/SimulatorProcess.h"
@@ -57,7 +60,9 @@ void PrintTo(const Replug& replug, std::ostream* out)
     *out << replug.name;
 }
 
-class MidiManagerReplugIntegrationTest : public ::testing::TestWithParam<Replug>
+// The simulator on the JACK server, the application's engine and, once a test makes it, the
+// manager.
+class ControllerOnJackTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -163,6 +168,10 @@ protected:
     RCPtr<LMidiManager> m_manager;
 };
 
+class MidiManagerReplugIntegrationTest : public ControllerOnJackTest, public ::testing::WithParamInterface<Replug>
+{
+};
+
 INSTANTIATE_TEST_SUITE_P(Replugs, MidiManagerReplugIntegrationTest,
                          ::testing::Values(Replug{"DuringAGet100ms", true, 100}, Replug{"DuringAGet1s", true, 1000},
                                            Replug{"Idle100ms", false, 100}, Replug{"Idle1s", false, 1000}),
@@ -229,6 +238,44 @@ TEST_P(MidiManagerIdleReplugIntegrationTest, ASendThroughDeadConnectionsSaysNotC
     DeliverNewsFor(std::chrono::milliseconds(4 * LMidiManager::kCheckIntervalMs));
     EXPECT_EQ(m_manager->SendPresetToDevice(6), 224);
     EXPECT_TRUE(WaitUntil([&] { return Stored(6) == ToBytes(image); })) << "the send never arrived";
+}
+
+// The editor's JACK connections to the controller are cut while it stays plugged in, in one
+// direction or both. Whichever port died, and whether a get, a send or a presence pass finds
+// it first, the ports are open again once the next pass's news is delivered: a get brings
+// its favorite and a send is stored. A get or send that finds a port dead fails as without
+// the controller.
+class MidiManagerCutConnectionIntegrationTest : public ControllerOnJackTest,
+                                                public ::testing::WithParamInterface<CutConnection>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, MidiManagerCutConnectionIntegrationTest, ::testing::ValuesIn(kCutConnections),
+                         CutConnectionName);
+
+TEST_P(MidiManagerCutConnectionIntegrationTest, ThePortsAreOpenAgainAfterTheNextPass)
+{
+    const CutConnection cut = GetParam();
+    ASSERT_TRUE(StartSimulator({}));
+    m_manager = LMidiManager::Create();
+    ASSERT_TRUE(m_manager->AreMidiPortsOpen());
+    // Checking is not enabled yet: no pass runs before the finder's turn.
+    if (cut.input)
+    {
+        ASSERT_GE(CutOwnJackConnections(kEditorMidiClientName, true), 1) << "no input connection to cut";
+    }
+    if (cut.output)
+    {
+        ASSERT_GE(CutOwnJackConnections(kEditorMidiClientName, false), 1) << "no output connection to cut";
+    }
+    ASSERT_TRUE(FindTheCutAndAwaitThePorts(*m_manager, cut));
+
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), QK_OK);
+    EXPECT_EQ(Model(), ToBytes(Pattern(4)));
+    const Preset image = Pattern(70);
+    SetModelTo(image);
+    EXPECT_EQ(m_manager->SendPresetToDevice(5), 224);
+    EXPECT_TRUE(WaitUntil([&] { return Stored(5) == ToBytes(image); })) << "the send never arrived";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/PresetEditorAppEngine.h"
 #include "QKFramework/Notification/NotificationCenterManager.h"
 #include "tests/QKFramework/Midi/CaptureRecorder.h"
+#include "tests/support/Midi/CutConnectionCases.h"
 #include "tests/support/Midi/FakeMidiBackend.h"
 #include "tests/support/Midi/PresetModel.h"
 #include "tests/support/Midi/SimulatedController.h"
@@ -1045,6 +1046,41 @@ TEST_F(MidiManagerTest, ADumpStillBeingSetWhenTheWaitEndsIsTaken)
     opener.join();
     EXPECT_EQ(result, QK_OK);
     EXPECT_EQ(ModelOf(*engine), Bytes(favorite.begin(), favorite.end()));
+}
+
+// The editor's connection to a controller that stays plugged in is cut, in one direction or
+// both. Whichever port died, and whether a get, a send or a presence pass finds it first,
+// the ports are open again once the next pass's news is delivered, and a get and a send
+// reach the controller. A get or send that finds a port dead fails as without the controller.
+class MidiManagerCutConnectionTest : public MidiManagerTest, public ::testing::WithParamInterface<CutConnection>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, MidiManagerCutConnectionTest, ::testing::ValuesIn(kCutConnections),
+                         CutConnectionName);
+
+TEST_P(MidiManagerCutConnectionTest, ThePortsAreOpenAgainAfterTheNextPass)
+{
+    const CutConnection cut = GetParam();
+    ASSERT_TRUE(m_manager->AreMidiPortsOpen());
+    // Checking is not enabled yet: no pass runs before the finder's turn.
+    if (cut.input)
+    {
+        ASSERT_TRUE(m_backend->ReplugDevice(m_input));
+    }
+    if (cut.output)
+    {
+        ASSERT_TRUE(m_backend->ReplugDevice(m_output));
+    }
+    ASSERT_TRUE(FindTheCutAndAwaitThePorts(*m_manager, cut));
+
+    SetControllerPreset(2, Pattern(2));
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
+    EXPECT_TRUE(ModelIsFavorite(2));
+    const Preset image = Pattern(40);
+    SetModel(image);
+    EXPECT_EQ(m_manager->SendPresetToDevice(5), 224);
+    EXPECT_EQ(ControllerPreset(5), image);
 }
 
 } // namespace

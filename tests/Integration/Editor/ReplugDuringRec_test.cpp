@@ -113,6 +113,7 @@ TEST_F(ReplugBetweenClicksTest, ASendSaysNotConnectedOrArrivesAndALaterSendArriv
     std::string recBoxes;
     bool firstSaidSent = false;
     bool firstSaidNotConnected = false;
+    bool firstArrived = false;
     std::string firstBoxes;
     std::string laterBoxes;
 
@@ -130,8 +131,9 @@ TEST_F(ReplugBetweenClicksTest, ASendSaysNotConnectedOrArrivesAndALaterSendArriv
             firstBoxes = DescribeBoxes(d);
             firstSaidSent = ShowsSent(d);
             firstSaidNotConnected = ShowsNotConnected(d);
-            if (firstSaidSent)
-                d.WaitUntil([&] { return SimulatorPreset(6) == favorite3; }, 3000);
+            // Whatever the box said: a message that arrives does so well within this, so a
+            // SEND said not connected must not arrive in it either.
+            firstArrived = d.WaitUntil([&] { return SimulatorPreset(6) == favorite3; }, 3000);
 
             // A moment later, as a user tries again.
             d.WaitUntil([] { return false; }, 2000);
@@ -146,11 +148,13 @@ TEST_F(ReplugBetweenClicksTest, ASendSaysNotConnectedOrArrivesAndALaterSendArriv
     EXPECT_TRUE(firstSaidSent || firstSaidNotConnected) << firstBoxes;
     if (firstSaidSent)
     {
-        EXPECT_EQ(SimulatorPreset(6), favorite3) << "SEND said sent, and the controller got nothing";
+        EXPECT_TRUE(firstArrived) << "SEND said sent, and the controller got nothing";
     }
     else
     {
-        EXPECT_NE(SimulatorPreset(6), favorite3) << "SEND said not connected, and the controller got it";
+        EXPECT_FALSE(firstArrived) << "SEND said not connected, and the controller got it";
+        EXPECT_NE(SimulatorPreset(6), favorite3)
+            << "SEND said not connected, and the controller got it later";
     }
     EXPECT_EQ(laterBoxes, "Send Favorite Success: Favorite has been sent successfully to the device.\n");
     EXPECT_EQ(SimulatorPreset(7), favorite3) << "the later SEND did not arrive";

@@ -5,7 +5,7 @@
 #include "QKFramework/Midi/MidiRenderPort.h"
 
 #include "QKFramework/Notification/NotificationCenterManager.h"
-#include "QKFramework/Notification/NotificationClient.h"
+#include "tests/QKFramework/Midi/DeviceStatusRecorder.h"
 #include "tests/support/Midi/FakeMidiBackend.h"
 
 #include <gtest/gtest.h>
@@ -21,28 +21,6 @@ namespace
 
 using namespace TestSupport;
 
-// Keeps the status notifications delivered from the default centre, as "in 0", "out 1", ...
-class StatusRecorder : public LNotificationClient
-{
-public:
-    QKRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&,
-                                 const ConstRCPtr<LNotification>& notification) override
-    {
-        const auto status = ConstRCPtr<LMidiDeviceConnectionStatusChangedNotification>::DynamicCast(
-            notification->GetArgument());
-        if (!status)
-            return QK_OK;
-        const bool input =
-            notification->GetId() == GetNotificationId(kNidMidiInputDeviceConnectionStatusChanged);
-        seen.push_back(std::string(input ? "in " : "out ") +
-                       NString(status->GetDeviceName().GetString()).GetString() + " " +
-                       std::to_string(status->GetStatus()));
-        return QK_OK;
-    }
-
-    std::vector<std::string> seen;
-};
-
 class MidiDeviceStatusCheckerTest : public ::testing::Test
 {
 protected:
@@ -52,9 +30,8 @@ protected:
         m_comm = LMidiCommInterface::Create();
         m_centre = GetDefaultNotificationCenter();
         m_centre->Flush();
-        m_recorder = RCPtr<StatusRecorder>(new StatusRecorder());
-        m_recorder->Subscribe(m_centre, kNidMidiInputDeviceConnectionStatusChanged);
-        m_recorder->Subscribe(m_centre, kNidMidiOutputDeviceConnectionStatusChanged);
+        m_recorder = RCPtr<DeviceStatusRecorder>(new DeviceStatusRecorder());
+        m_recorder->Listen(m_centre);
     }
 
     void TearDown() override
@@ -82,7 +59,7 @@ protected:
     const std::shared_ptr<FakeMidiBackend> m_backend = std::make_shared<FakeMidiBackend>();
     RCPtr<LMidiCommInterface> m_comm;
     RCPtr<LNotificationCenter> m_centre;
-    RCPtr<StatusRecorder> m_recorder;
+    RCPtr<DeviceStatusRecorder> m_recorder;
 };
 
 TEST_F(MidiDeviceStatusCheckerTest, OnlyChangesOfPresenceAreAnnounced)
@@ -158,59 +135,83 @@ TEST_F(MidiDeviceStatusCheckerTest, APassListsEachDirectionOnceAlsoForHeldPorts)
 }
 
 // The device goes and comes back under the same name and in the same place between two
-// passes (or while passes are paused), so no listing shows it: the pass still announces that
-// it went and came, whether the ports held for it are still held (the pass finds them dead)
-// or were let go of dead meanwhile (as the MIDI manager does when a get finds them so). Then
-// the held input delivers again, and a later pass has nothing to say.
+// passes (or while passes are paused), so no listing shows it; or only the program's
+// connection to it is cut, in one direction or both (a patchbay, a session manager), which
+// looks the same to the program. The pass still announces that the device went and came, in
+// each direction whose connection died, whether the ports held for it are still held (the
+// pass finds them dead) or were let go of dead meanwhile (as the MIDI manager does when a get
+// finds one so: it lets go of both). Then the held ports work again, and a later pass has
+// nothing to say.
 TEST_F(MidiDeviceStatusCheckerTest, ADeviceThatWentAndCameBackBetweenTwoPassesIsAnnounced)
 {
-    for (const bool letGo : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(letGo ? "ports let go of dead" : "ports held");
-        const std::shared_ptr<FakeMidiBackend> backend = std::make_shared<FakeMidiBackend>();
-        SetMidiBackend(backend);
-        const RCPtr<LMidiCommInterface> comm = LMidiCommInterface::Create();
-        const auto in = backend->AddDevice(MidiDirection::Input, "Vedidu");
-        const auto out = backend->AddDevice(MidiDirection::Output, "Vedidu");
-        RCPtr<LMidiCapturePort> heldInput;
-        RCPtr<LMidiRenderPort> heldOutput;
-        ASSERT_EQ(comm->OpenCapturePort(WString(u"Vedidu"), heldInput), QK_OK);
-        ASSERT_EQ(comm->OpenRenderPort(WString(u"Vedidu"), heldOutput), QK_OK);
-        const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(comm);
-        checker->SetInputDevices(Names(u"Vedidu"));
-        checker->SetOutputDevices(Names(u"Vedidu"));
-        EXPECT_TRUE(checker->CheckInputDevices());
-        EXPECT_TRUE(checker->CheckOutputDevices());
-        EXPECT_TRUE(Drain().empty());
-
-        ASSERT_TRUE(backend->ReplugDevice(in));
-        ASSERT_TRUE(backend->ReplugDevice(out));
-        EXPECT_FALSE(heldInput->IsAlive());
-        EXPECT_FALSE(heldOutput->IsAlive());
-        if (letGo)
+        const char* name;
+        bool input;
+        bool output;
+        std::vector<std::string> news;
+    };
+    const Case cases[] = {
+        {"input", true, false, {"in Vedidu 1", "in Vedidu 0"}},
+        {"output", false, true, {"out Vedidu 1", "out Vedidu 0"}},
+        {"both", true, true, {"in Vedidu 1", "in Vedidu 0", "out Vedidu 1", "out Vedidu 0"}},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool letGo : {false, true})
         {
+            SCOPED_TRACE(std::string(c.name) + (letGo ? ", ports let go of" : ", ports held"));
+            const std::shared_ptr<FakeMidiBackend> backend = std::make_shared<FakeMidiBackend>();
+            SetMidiBackend(backend);
+            const RCPtr<LMidiCommInterface> comm = LMidiCommInterface::Create();
+            const auto in = backend->AddDevice(MidiDirection::Input, "Vedidu");
+            const auto out = backend->AddDevice(MidiDirection::Output, "Vedidu");
+            RCPtr<LMidiCapturePort> heldInput;
+            RCPtr<LMidiRenderPort> heldOutput;
+            ASSERT_EQ(comm->OpenCapturePort(WString(u"Vedidu"), heldInput), QK_OK);
+            ASSERT_EQ(comm->OpenRenderPort(WString(u"Vedidu"), heldOutput), QK_OK);
+            const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(comm);
+            checker->SetInputDevices(Names(u"Vedidu"));
+            checker->SetOutputDevices(Names(u"Vedidu"));
+            EXPECT_TRUE(checker->CheckInputDevices());
+            EXPECT_TRUE(checker->CheckOutputDevices());
+            EXPECT_TRUE(Drain().empty());
+
+            if (c.input)
+            {
+                ASSERT_TRUE(backend->ReplugDevice(in));
+            }
+            if (c.output)
+            {
+                ASSERT_TRUE(backend->ReplugDevice(out));
+            }
+            EXPECT_EQ(heldInput->IsAlive(), !c.input);
+            EXPECT_EQ(heldOutput->IsAlive(), !c.output);
+            if (letGo)
+            {
+                heldInput = nullptr;
+                heldOutput = nullptr;
+            }
+            EXPECT_TRUE(checker->CheckInputDevices());
+            EXPECT_TRUE(checker->CheckOutputDevices());
+            EXPECT_EQ(Drain(), c.news);
+            EXPECT_TRUE(checker->CheckInputDevices());
+            EXPECT_TRUE(checker->CheckOutputDevices());
+            EXPECT_TRUE(Drain().empty());
+
+            if (!letGo)
+            {
+                EXPECT_TRUE(heldInput->IsAlive());
+                EXPECT_TRUE(heldOutput->IsAlive());
+                EXPECT_TRUE(backend->DeliverShort(in, 0x90, 0));
+                Array<signed char> clock;
+                clock.Add(static_cast<signed char>(0xF8));
+                EXPECT_EQ(comm->SendByteArray(heldOutput.Get(), clock), 1);
+            }
             heldInput = nullptr;
             heldOutput = nullptr;
+            SetMidiBackend(m_backend);
         }
-        EXPECT_TRUE(checker->CheckInputDevices());
-        EXPECT_TRUE(checker->CheckOutputDevices());
-        EXPECT_EQ(Drain(), (std::vector<std::string>{"in Vedidu 1", "in Vedidu 0", "out Vedidu 1", "out Vedidu 0"}));
-        EXPECT_TRUE(checker->CheckInputDevices());
-        EXPECT_TRUE(checker->CheckOutputDevices());
-        EXPECT_TRUE(Drain().empty());
-
-        if (!letGo)
-        {
-            EXPECT_TRUE(heldInput->IsAlive());
-            EXPECT_TRUE(heldOutput->IsAlive());
-            EXPECT_TRUE(backend->DeliverShort(in, 0x90, 0));
-            Array<signed char> clock;
-            clock.Add(static_cast<signed char>(0xF8));
-            EXPECT_EQ(comm->SendByteArray(heldOutput.Get(), clock), 1);
-        }
-        heldInput = nullptr;
-        heldOutput = nullptr;
-        SetMidiBackend(m_backend);
     }
 }
 
