@@ -16,38 +16,33 @@ void AnswerArbiter::StartGet(std::int32_t preset)
     m_owedBeforeOwn = m_owed;
     m_owed = 0;
     m_refusedByByte7 = false;
-    m_answered = false;
-    m_holding = false;
-    m_heldByte7.reset();
+    Keep(Pending::None, std::nullopt);
 }
 
 AnswerArbiter::Verdict AnswerArbiter::Arrived(std::optional<std::uint8_t> byte7)
 {
-    if (!m_waitingFor || m_answered)
+    if (!m_waitingFor || m_pending == Pending::Taken)
     {
         if (m_owed == 0)
             return Verdict::Unsolicited;
         --m_owed;
         return Verdict::SetAsideLate;
     }
-    const std::int32_t preset = *m_waitingFor;
-    if (m_owedBeforeOwn > 0 && m_echoes && NamesAnotherPreset(preset, byte7))
+    if (m_owedBeforeOwn == 0)
     {
-        --m_owedBeforeOwn;
+        Keep(Pending::Taken, byte7);
+        return Verdict::Take;
+    }
+    --m_owedBeforeOwn;
+    if (m_echoes && NamesAnotherPreset(*m_waitingFor, byte7))
+    {
+        // Whatever came before a late answer is late too.
+        Keep(Pending::None, std::nullopt);
         m_refusedByByte7 = true;
         return Verdict::RefusedByByte7;
     }
-    if (m_owedBeforeOwn > 0)
-    {
-        --m_owedBeforeOwn;
-        m_holding = true;
-        m_heldByte7 = byte7;
-        return Verdict::Hold;
-    }
-    m_answered = true;
-    m_holding = false;
-    Learn(preset, byte7);
-    return Verdict::Take;
+    Keep(Pending::Held, byte7);
+    return Verdict::Hold;
 }
 
 AnswerArbiter::Outcome AnswerArbiter::FinishGet(bool requestSent, Clock::time_point now)
@@ -55,34 +50,34 @@ AnswerArbiter::Outcome AnswerArbiter::FinishGet(bool requestSent, Clock::time_po
     if (!m_waitingFor)
         return Outcome::NoAnswer;
     const std::int32_t preset = *m_waitingFor;
+    const Pending pending = m_pending;
+    const std::optional<std::uint8_t> byte7 = m_pendingByte7;
+    const std::uint32_t roomLeft = m_owedBeforeOwn;
+    const bool refused = m_refusedByByte7;
     m_waitingFor.reset();
-    // Room left over after an answer was taken is for answers presumed lost: forgotten.
-    Outcome outcome = Outcome::NoAnswer;
-    if (m_answered)
-        outcome = Outcome::Answered;
-    else if (m_holding)
-    {
-        Learn(preset, m_heldByte7);
-        outcome = Outcome::HeldDumpTaken;
-    }
-    else
-    {
-        if (requestSent)
-        {
-            m_owed = m_owedBeforeOwn + 1;
-            m_waitUntil = now + kLateWindow;
-        }
-        else
-            m_owed = m_owedBeforeOwn;
-        if (m_refusedByByte7)
-            ForgetEcho();
-    }
     m_owedBeforeOwn = 0;
     m_refusedByByte7 = false;
-    m_answered = false;
-    m_holding = false;
-    m_heldByte7.reset();
-    return outcome;
+    Keep(Pending::None, std::nullopt);
+
+    if (requestSent && pending != Pending::None)
+    {
+        // A dump is taken at once only when the room is used up. One held may leave room:
+        // the answers it was left for were lost after all, and none is owed any more.
+        Learn(preset, byte7);
+        return pending == Pending::Taken ? Outcome::Answered : Outcome::HeldDumpTaken;
+    }
+    // Nothing taken: the room left is still owed, and the get's own answer with it once its
+    // request went out. Without a request, the dumps held meanwhile used up room as the late
+    // answers they were, and one taken came when none was owed: it answered nothing.
+    m_owed = roomLeft;
+    if (requestSent)
+    {
+        ++m_owed;
+        m_waitUntil = now + kLateWindow;
+    }
+    if (refused)
+        ForgetEcho();
+    return Outcome::NoAnswer;
 }
 
 void AnswerArbiter::Forget()
@@ -114,6 +109,12 @@ void AnswerArbiter::ForgetEcho()
 {
     m_echoes = false;
     m_echoedPresets.reset();
+}
+
+void AnswerArbiter::Keep(Pending pending, std::optional<std::uint8_t> byte7)
+{
+    m_pending = pending;
+    m_pendingByte7 = byte7;
 }
 
 bool AnswerArbiter::NamesAnotherPreset(std::int32_t preset, std::optional<std::uint8_t> byte7)

@@ -21,13 +21,17 @@
 //    preset asked for into byte 7 of its answers to gets of two different presets (and no
 //    answer since that held anything else) is believed to echo. While the waiting get has
 //    room left, a dump naming another preset (0 to 8) is then refused: set aside, using up
-//    room, and the get goes on waiting. A dump naming the preset asked for is held like any
-//    other: it may be the late answer of an earlier get of the same preset. A get of an
-//    echoing controller asks at once, as byte 7 tells most of its late answers apart and
-//    room covers the rest.
-//  - The belief is dropped as soon as it proves wrong: when a dump taken names another
-//    preset, or when a get that refused a dump by byte 7 ends without an answer (the one
-//    refused may have been its own).
+//    room, and the get goes on waiting. By order, a dump held before a late one is late too:
+//    it is set aside with it. A dump naming the preset asked for is held like any other: it
+//    may be the late answer of an earlier get of the same preset. A get of an echoing
+//    controller asks at once, as byte 7 tells most of its late answers apart and room covers
+//    the rest.
+//  - A get whose request did not go out takes nothing: a dump held meanwhile is a late answer
+//    like any other, and one taken answered no request.
+//  - Byte 7 is learnt from only the dump a get takes when it ends, its request sent. The
+//    belief is dropped as soon as it proves wrong: when a dump taken names another preset, or
+//    when a get that refused a dump by byte 7 ends without an answer (the one refused may
+//    have been its own).
 //  - Forget (the ports closed: the controller may be another one) drops everything learnt.
 //
 // Not thread-safe: the MIDI manager calls it under its handler lock, from the capture worker
@@ -53,18 +57,20 @@ public:
 
     enum class Verdict
     {
-        Take,           // the waiting get's own answer
-        Hold,           // the waiting get's own, unless a later one comes while it waits
+        Take,           // the waiting get's own answer, once its request has gone out
+        Hold,           // the same, unless a later one comes while it waits
         SetAsideLate,   // the late answer of an earlier get
-        RefusedByByte7, // names another preset while the get has room left, and the controller echoes
+        RefusedByByte7, // names another preset while the get has room left, and the controller
+                        // echoes; a dump held before it is set aside with it
         Unsolicited,    // no get waits and no answer is owed: it answers nothing
     };
 
     enum class Outcome
     {
-        Answered,     // a dump was taken while the get waited (Take)
+        Answered,     // a dump was taken while the get waited (Take), and its request went out
         HeldDumpTaken,// the get's wait ended with a dump held: the last one held is its answer
-        NoAnswer,     // nothing to take; the get's own answer is owed now
+        NoAnswer,     // nothing to take, or its request never went out; its own answer is
+                      // owed now when it did
     };
 
     // When a get would have to wait before it asks (answers owed, the window still open and
@@ -74,7 +80,8 @@ public:
     void StartGet(std::int32_t preset);
     // A dump arrived; byte7 is its byte 7 when it has one.
     Verdict Arrived(std::optional<std::uint8_t> byte7);
-    // The get stops waiting. With requestSent false it asked for nothing, and owes nothing.
+    // The get stops waiting. With requestSent false it asked for nothing: it takes nothing and
+    // owes nothing.
     Outcome FinishGet(bool requestSent, Clock::time_point now);
     // Everything learnt is dropped: no answer owed, nothing believed of byte 7.
     void Forget();
@@ -84,9 +91,18 @@ public:
     bool IsGetWaiting() const { return m_waitingFor.has_value(); }
 
 private:
+    // What the waiting get would take when its wait ends.
+    enum class Pending
+    {
+        None,
+        Held,
+        Taken,
+    };
+
     // Learns from byte 7 of a dump taken as the answer to a get for preset.
     void Learn(std::int32_t preset, std::optional<std::uint8_t> byte7);
     void ForgetEcho();
+    void Keep(Pending pending, std::optional<std::uint8_t> byte7);
     static bool NamesAnotherPreset(std::int32_t preset, std::optional<std::uint8_t> byte7);
 
     std::uint32_t m_owed = 0;
@@ -96,9 +112,8 @@ private:
     // How many answers to earlier gets the waiting get still lets come before its own.
     std::uint32_t m_owedBeforeOwn = 0;
     bool m_refusedByByte7 = false;
-    bool m_answered = false;
-    bool m_holding = false;
-    std::optional<std::uint8_t> m_heldByte7;
+    Pending m_pending = Pending::None;
+    std::optional<std::uint8_t> m_pendingByte7;
     // The presets whose answers named them since the last answer that held anything else.
     std::bitset<kLastPreset + 1> m_echoedPresets;
     bool m_echoes = false;

@@ -80,8 +80,10 @@ private:
 };
 
 // One get's wait for its answer, from its request to its outcome: the preset-reply light red
-// and the arbiter told that the get asks. Finish ends the wait and answers whether a dump was
-// set into the model. A scope left by an exception still ends the wait, taking nothing.
+// and the arbiter told that the get asks. Finish ends the wait and sets the dump the arbiter
+// gives the get into the model, only then, when it is known whether the request went out; it
+// answers whether a dump was set. A scope left by an exception still ends the wait, taking
+// nothing.
 class LMidiManager::DumpWait
 {
 public:
@@ -89,7 +91,6 @@ public:
     {
         MutexLock lock(m_manager.m_handlerLock);
         m_manager.m_presetReplyLight.SetRed();
-        m_manager.m_dumpTaken = false;
         m_manager.m_heldValues.reset();
         m_manager.m_arbiter.StartGet(preset);
     }
@@ -104,18 +105,18 @@ public:
         End(false);
     }
 
-    // Under the handler lock no handler run is in progress, and none that starts later takes
-    // anything for this get: what it set is final. Without an answer, one is owed, unless the
-    // request never went out.
+    // Under the handler lock no handler run is in progress, and none that starts later gives
+    // anything to this get. Without an answer, one is owed, unless the request never went out.
     bool Finish(bool requestSent)
     {
         MutexLock lock(m_manager.m_handlerLock);
         const bool echoed = m_manager.m_arbiter.Echoes();
-        if (End(requestSent) == AnswerArbiter::Outcome::HeldDumpTaken && m_manager.m_heldValues)
-            m_manager.m_dumpTaken = m_manager.SetDumpValues(*m_manager.m_heldValues);
+        bool taken = false;
+        if (End(requestSent) != AnswerArbiter::Outcome::NoAnswer && m_manager.m_heldValues)
+            taken = m_manager.SetDumpValues(*m_manager.m_heldValues);
         LogWhenEchoChanged(echoed, m_manager.m_arbiter);
         m_manager.m_heldValues.reset();
-        return m_manager.m_dumpTaken;
+        return taken;
     }
 
 private:
@@ -426,7 +427,7 @@ QKRESULT LMidiManager::GetPresetFromMidiDevice(std::int32_t preset)
     const bool sent = SendSysEx(request, m_outputPort.Get()) >= 0;
     if (sent && !m_presetReplyLight.IsGreen())
         WaitForGreen(m_presetReplyLight, kReplyTimeoutMs);
-    // A dump set into the model while the wait ran out is still a dump taken.
+    // A dump the arbiter took while the wait ran out is still taken.
     if (wait.Finish(sent))
         return QK_OK;
     return sent ? kNoReply : kPortsNotOpen;
@@ -479,7 +480,10 @@ QKRESULT LMidiManager::OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistri
         break;
     case AnswerArbiter::Verdict::RefusedByByte7:
         MidiLog() << "a preset dump naming preset " << static_cast<int>(*byte7)
-                  << " was set aside: the controller echoes the preset, and the get waits for another" << std::endl;
+                  << " was set aside, with any held before it: the controller echoes the preset, and the get waits "
+                     "for another"
+                  << std::endl;
+        m_heldValues.reset();
         break;
     case AnswerArbiter::Verdict::Hold:
         MidiLog() << "a preset dump is held: it answers the waiting get unless another comes after it" << std::endl;
@@ -488,7 +492,9 @@ QKRESULT LMidiManager::OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistri
             m_heldValues = std::move(values);
         break;
     case AnswerArbiter::Verdict::Take:
-        m_dumpTaken = usable && SetDumpValues(values);
+        m_heldValues.reset();
+        if (usable)
+            m_heldValues = std::move(values);
         m_presetReplyLight.SetGreen();
         break;
     }

@@ -92,8 +92,8 @@ public:
     // order, and while answers are owed byte 7 may refuse a dump once the controller has
     // shown that it echoes the preset there (AnswerArbiter). 0 when its answer was taken; -1 when the ports are not open (or have
     // gone, as for a send) or the request could not be sent; -3 when no usable answer came
-    // within 1000 ms of the request (the model is then unchanged), or the give-up check
-    // ended the wait before it asked; 0x80070057 for a preset outside 0 to 8. Asks once,
+    // within 1000 ms of the request, or the give-up check ended the wait before it asked;
+    // 0x80070057 for a preset outside 0 to 8. The model changes only with 0. Asks once,
     // never again.
     virtual QKRESULT GetPresetFromMidiDevice(std::int32_t preset);
     // What these should send is not settled: -1 (0x80004005 for the request) when the ports
@@ -248,10 +248,8 @@ private:
     // outcome under it.
     Mutex m_handlerLock;
     AnswerArbiter m_arbiter;
-    // The waiting get's answer was set into the model.
-    bool m_dumpTaken = false;
-    // The values of the dump the arbiter holds for the waiting get; none when it was not
-    // usable.
+    // The values of the dump the arbiter holds or took for the waiting get, set into the
+    // model when the get ends with it; none when it was not usable.
     std::optional<Array<Variant>> m_heldValues;
     // Green while no answer is owed: what a get waits for before it asks.
     TrafficLight m_noAnswerOwedLight;
