@@ -4,6 +4,7 @@
 
 #include "QKFramework/Platform/Core/UniqueHandle.h"
 #include "QKFramework/Platform/Midi/MidiSendWorker.h"
+#include "QKFramework/Platform/Midi/OwnConnectionWatch.h"
 #include "QKFramework/Platform/Midi/UnseenSyncScope.h"
 #include "QKFramework/Utilities/Debug/DebugLog.h"
 
@@ -20,6 +21,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,9 +33,21 @@ namespace
 
 const char kInputPortName[] = "MIDI In";
 const char kOutputPortName[] = "MIDI Out";
-// How long an open waits to see its own connection to the device (a loaded JACK server's
-// cycle can run late); past it the connection is judged by the device's name, as a listing would.
-constexpr int kPeerWaitMs = 500;
+// How long an open looks for its own connection to the device, with the enumerator's lock
+// free between looks: a JACK server shows a new connection at its next cycle, which takes up
+// to 2 periods of the largest buffers desktops use; a server that runs later than that leaves
+// it to later looks.
+constexpr auto kOpenLookTime = std::chrono::milliseconds(200);
+constexpr auto kOpenLookStep = std::chrono::milliseconds(5);
+// How long after an open a JACK server has surely shown it, once it has run two cycles since:
+// an asynchronous server holds a new connection back while a client is late with its cycle,
+// until the server's client time-out (jackd's default: 500 ms) has passed.
+constexpr auto kJackShowTime = std::chrono::milliseconds(1000);
+
+std::ostream& MidiLog()
+{
+    return DebugLog::Get().GetNarrowOutput() << "MIDI: ";
+}
 
 RtMidi::Api ToRtMidiApi(MidiSystem system)
 {
@@ -138,6 +152,13 @@ private:
 
 // ---- The program's own connections ----------------------------------------------------
 
+// How far a MIDI system had got at a moment (the end of an open).
+struct SystemMark
+{
+    std::uint32_t frames = 0; // JACK: the frame time at the start of the server's cycle
+    std::chrono::steady_clock::time_point time;
+};
+
 // Which of the program's own ports are connected to a port of the MIDI system now. A port
 // that went takes its connections with it, also when a port of the same name comes back at
 // once, so this tells whether a connection still reaches its device where a listing cannot.
@@ -146,6 +167,11 @@ class ConnectionProbe
 {
 public:
     virtual ~ConnectionProbe() = default;
+
+    // How far the system has got now.
+    virtual SystemMark Mark() = 0;
+    // Whether what the system shows now includes everything done before mark was taken.
+    virtual bool HasShownAllSince(const SystemMark& mark) = 0;
 
     // The program's own ports connected to port (RtMidi's name of a device of direction), as
     // the system names them; empty when there are none or port has gone.
@@ -164,7 +190,26 @@ public:
     {
     }
 
-    std::vector<std::string> OwnPeers(MidiDirection, const std::string& port) override
+    // The frame time at the start of the server's current cycle (libjack reads it from the
+    // server's shared memory on any thread): it stands still while a client holds the cycle up.
+    SystemMark Mark() override { return {jack_last_frame_time(m_client), std::chrono::steady_clock::now()}; }
+
+    // JACK's clients read the connections as the server's last cycle left them: a change made
+    // during a cycle shows from the next one on. So once two cycles have begun since the mark
+    // (two periods of frames, the counter wrapping), a synchronous server shows it; an
+    // asynchronous one may have held it back for a late client until its time-out.
+    bool HasShownAllSince(const SystemMark& mark) override
+    {
+        const std::uint32_t cycles = jack_last_frame_time(m_client) - mark.frames;
+        return cycles >= 2 * static_cast<std::uint32_t>(jack_get_buffer_size(m_client)) &&
+               std::chrono::steady_clock::now() - mark.time >= kJackShowTime;
+    }
+
+    // The connections come as the server's last cycle left them, each end named as the port
+    // that has its number now: one that went since is still shown, and one registered since
+    // under a number set free shows its predecessor's, until the next cycle. Only a port of
+    // the program's that is there and faces the device (an input for an input) counts.
+    std::vector<std::string> OwnPeers(MidiDirection direction, const std::string& port) override
     {
         std::vector<std::string> peers;
         jack_port_t* device = jack_port_by_name(m_client, port.c_str());
@@ -173,9 +218,11 @@ public:
         const char** connected = jack_port_get_all_connections(m_client, device);
         if (!connected)
             return peers;
+        const int facing = direction == MidiDirection::Input ? JackPortIsInput : JackPortIsOutput;
         for (const char** name = connected; *name; ++name)
         {
-            if (IsOwnMidiPort(*name, m_clientName))
+            jack_port_t* own = IsOwnMidiPort(*name, m_clientName) ? jack_port_by_name(m_client, *name) : nullptr;
+            if (own && (jack_port_flags(own) & facing))
                 peers.emplace_back(*name);
         }
         jack_free(connected);
@@ -223,6 +270,10 @@ struct AlsaClientInfoTraits
 class AlsaConnectionProbe final : public ConnectionProbe
 {
 public:
+    // The sequencer shows a subscription as soon as the call that made it returns.
+    SystemMark Mark() override { return {}; }
+    bool HasShownAllSince(const SystemMark&) override { return true; }
+
     // Null when the sequencer cannot be opened.
     static std::unique_ptr<AlsaConnectionProbe> Open(const std::string& clientName)
     {
@@ -405,16 +456,17 @@ void KeepForever(std::shared_ptr<void> client)
 
 // ---- The enumerator -------------------------------------------------------------------
 
-// What a connection was opened on, and the program's own port that the open connected to it.
+// What a connection was opened on, and what is known of the program's own port that the open
+// connected to it. The back end makes it for the open; the rest is the enumerator's, under
+// its mutex.
 struct PortWatch
 {
     PortWatch(MidiDirection d, std::string p) : direction(d), port(std::move(p)) {}
 
     const MidiDirection direction;
     const std::string port;
-    // Empty when the open could not tell it: then the connection counts as alive while a port
-    // of the device's name is there, as a listing would tell. Set before the connection is made.
-    std::string ownPeer;
+    OwnConnectionWatch own;
+    SystemMark openedAt; // how far the system had got when the open had made its connection
 };
 
 // One input and one output client, made with the back end, serve every listing and
@@ -482,90 +534,153 @@ public:
         return ListLocked(direction);
     }
 
-    // While the system lasts, the program's own port that the open connected to the device
-    // is still connected to it: asked of the system now, not of a listing.
-    bool IsAlive(const PortWatch& watch)
+    // While the system lasts, whether the program's own port that the open connected to the
+    // device is still connected to it: asked of the system now, not of a listing. A watch
+    // that has not learnt its port yet learns it here (see OwnConnectionWatch).
+    bool IsAlive(PortWatch& watch)
     {
         std::lock_guard lock(m_mutex);
-        if (IsSystemLost())
-            return false;
-        if (watch.ownPeer.empty())
-            return m_probe->Exists(watch.port);
-        const std::vector<std::string> peers = m_probe->OwnPeers(watch.direction, watch.port);
-        return std::find(peers.begin(), peers.end(), watch.ownPeer) != peers.end();
+        return !IsSystemLost() && LookLocked(watch);
     }
 
     // Opens the watch's port on the shared client of its direction when that is free, else
-    // on a client of its own, and notes in the watch which of the program's ports now
-    // connects to it: the client with its port open, or null (result says why).
-    std::shared_ptr<InputClient> OpenInput(PortWatch& watch, QKRESULT& result)
+    // on a client of its own, and starts the watch on the program's port that now connects
+    // to it: the client with its port open, or null (result says why).
+    std::shared_ptr<InputClient> OpenInput(const std::shared_ptr<PortWatch>& watch, QKRESULT& result)
     {
         return Open(m_input, m_inputInUse, watch, kInputPortName, result);
     }
 
-    std::shared_ptr<OutputClient> OpenOutput(PortWatch& watch, QKRESULT& result)
+    std::shared_ptr<OutputClient> OpenOutput(const std::shared_ptr<PortWatch>& watch, QKRESULT& result)
     {
         return Open(m_output, m_outputInUse, watch, kOutputPortName, result);
     }
 
-    // Closes the client's port; a shared client is free again, one of its own goes with its
-    // last holder (but for one of a server that ended, see KeepForever).
-    void CloseInput(const std::shared_ptr<InputClient>& client) { Close(client, m_input, m_inputInUse); }
-    void CloseOutput(const std::shared_ptr<OutputClient>& client) { Close(client, m_output, m_outputInUse); }
+    // Closes the client's port and ends its watch; a shared client is free again, one of its
+    // own goes with its last holder (but for one of a server that ended, see KeepForever).
+    void CloseInput(const std::shared_ptr<InputClient>& client, const PortWatch& watch)
+    {
+        Close(client, watch, m_input, m_inputInUse);
+    }
+    void CloseOutput(const std::shared_ptr<OutputClient>& client, const PortWatch& watch)
+    {
+        Close(client, watch, m_output, m_outputInUse);
+    }
 
 private:
     template <class Client>
-    std::shared_ptr<Client> Open(const std::shared_ptr<Client>& shared, bool& sharedInUse, PortWatch& watch,
-                                 const char* ownName, QKRESULT& result)
+    std::shared_ptr<Client> Open(const std::shared_ptr<Client>& shared, bool& sharedInUse,
+                                 const std::shared_ptr<PortWatch>& watch, const char* ownName, QKRESULT& result)
     {
-        std::lock_guard lock(m_mutex);
-        std::shared_ptr<Client> client = sharedInUse ? nullptr : shared;
-        if (!client)
+        std::shared_ptr<Client> client;
+        OwnConnectionWatch::State state = OwnConnectionWatch::State::Learning;
         {
-            client = std::make_shared<Client>();
-            if (!client->Make(m_system, m_clientName))
+            std::unique_lock lock(m_mutex);
+            if (!sharedInUse)
+                client = shared;
+            else
             {
-                result = kMidiError;
-                return nullptr;
+                // JACK holds a new client back until the server's next cycle, which a loaded
+                // server can be late with: the enumerator serves others meanwhile.
+                lock.unlock();
+                client = std::make_shared<Client>();
+                if (!client->Make(m_system, m_clientName))
+                {
+                    result = kMidiError;
+                    return nullptr;
+                }
+                lock.lock();
             }
+            // Nothing of a JACK server that has ended is read any more: its connections are dead.
+            const bool lost = IsSystemLost();
+            std::vector<std::string> before =
+                lost ? std::vector<std::string>{} : m_probe->OwnPeers(watch->direction, watch->port);
+            result = OpenPort(*client->object, client->errors, watch->port, ownName);
+            if (result != kMidiOk)
+                return nullptr;
+            sharedInUse = sharedInUse || client == shared;
+            if (lost)
+                return client;
+            watch->own = OwnConnectionWatch(std::move(before));
+            watch->openedAt = m_probe->Mark();
+            m_watches.push_back(watch);
+            LookLocked(*watch);
+            state = watch->own.GetState();
         }
-        // Nothing of a JACK server that has ended is read any more: its connections are dead.
-        const bool lost = IsSystemLost();
-        const std::vector<std::string> before =
-            lost ? std::vector<std::string>{} : m_probe->OwnPeers(watch.direction, watch.port);
-        result = OpenPort(*client->object, client->errors, watch.port, ownName);
-        if (result != kMidiOk)
-            return nullptr;
-        if (!lost)
-            watch.ownPeer = AwaitNewPeer(watch, before);
-        sharedInUse = sharedInUse || client == shared;
+        if (state == OwnConnectionWatch::State::Learning)
+            state = LookAWhile(*watch);
+        if (state == OwnConnectionWatch::State::Learning)
+            MidiLog() << "the connection to \"" << watch->port << "\" has not shown within " << kOpenLookTime.count()
+                      << " ms of its open (the MIDI system is late with it); later looks learn it" << std::endl;
+        else if (state == OwnConnectionWatch::State::ByName)
+            MidiLog() << "the MIDI system shows no connection of this program's to \"" << watch->port
+                      << "\"; the connection is judged by the device's name" << std::endl;
         return client;
     }
 
-    // The program's port that the open just connected to the watch's device: one that was not
-    // connected to it before. JACK's clients read the connections as of the server's last
-    // cycle, so a new one shows a cycle or so after the call that made it; the ALSA sequencer
-    // shows it at once. Empty when none shows within kPeerWaitMs.
-    std::string AwaitNewPeer(const PortWatch& watch, const std::vector<std::string>& before)
+    // A JACK server shows a new connection from its next cycle on: the open looks for its own
+    // for a while, without holding the lock between looks. The watch's state at the end.
+    OwnConnectionWatch::State LookAWhile(PortWatch& watch)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+        const auto deadline = std::chrono::steady_clock::now() + kOpenLookTime;
         for (;;)
         {
-            for (std::string& peer : m_probe->OwnPeers(watch.direction, watch.port))
-                if (std::find(before.begin(), before.end(), peer) == before.end())
-                    return peer;
-            if (std::chrono::steady_clock::now() >= deadline || IsSystemLost())
-                return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(kOpenLookStep);
+            std::lock_guard lock(m_mutex);
+            if (!IsSystemLost())
+                LookLocked(watch);
+            const OwnConnectionWatch::State state = watch.own.GetState();
+            if (state != OwnConnectionWatch::State::Learning || IsSystemLost() ||
+                std::chrono::steady_clock::now() >= deadline)
+                return state;
         }
     }
 
-    template <class Client>
-    void Close(const std::shared_ptr<Client>& client, const std::shared_ptr<Client>& shared, bool& sharedInUse)
+    // Gives the watch a look at what the system shows now; whether its connection reaches
+    // the device. Under m_mutex, while the system lasts.
+    bool LookLocked(PortWatch& watch)
     {
-        std::lock_guard lock(m_mutex);
+        OwnConnectionWatch::Look look;
+        look.peers = m_probe->OwnPeers(watch.direction, watch.port);
+        if (watch.own.GetState() != OwnConnectionWatch::State::Learnt)
+        {
+            look.settled = m_probe->HasShownAllSince(watch.openedAt);
+            look.deviceThere = m_probe->Exists(watch.port);
+            for (const std::weak_ptr<PortWatch>& held : m_watches)
+            {
+                const std::shared_ptr<PortWatch> other = held.lock();
+                if (other && other.get() != &watch && other->direction == watch.direction &&
+                    other->port == watch.port && other->own.GetState() == OwnConnectionWatch::State::Learnt)
+                    look.claimed.push_back(other->own.GetPeer());
+            }
+        }
+        return watch.own.Judge(look);
+    }
+
+    template <class Client>
+    void Close(const std::shared_ptr<Client>& client, const PortWatch& watch, const std::shared_ptr<Client>& shared,
+               bool& sharedInUse)
+    {
+        std::unique_lock lock(m_mutex);
+        // Watches whose connections were never made (an open cut short by a failure) go too.
+        std::erase_if(m_watches,
+                      [&](const std::weak_ptr<PortWatch>& held)
+                      {
+                          const std::shared_ptr<PortWatch> other = held.lock();
+                          return !other || other.get() == &watch;
+                      });
         if (IsSystemLost())
             KeepForever(client);
+        else if (m_system == MidiSystem::Jack && std::is_same_v<Client, OutputClient>)
+        {
+            // RtMidi's JACK output waits up to a second here for the server's cycle to take
+            // what is left to send, which a loaded server is late with: not with the lock
+            // held. The client stays taken meanwhile; a listing that reads the shared one then
+            // asks only its JACK client, which libjack lets any thread use.
+            lock.unlock();
+            client->object->closePort();
+            lock.lock();
+        }
         else
             client->object->closePort();
         if (client == shared)
@@ -616,6 +731,7 @@ private:
     std::shared_ptr<OutputClient> m_output;
     bool m_inputInUse = false;  // under m_mutex
     bool m_outputInUse = false; // under m_mutex
+    std::vector<std::weak_ptr<PortWatch>> m_watches; // under m_mutex: those of the open connections
     std::unique_ptr<ConnectionProbe> m_probe;       // under m_mutex; uses the server watch's client
     std::unique_ptr<JackServerWatch> m_serverWatch; // JACK only; last: closed first
 };
@@ -643,7 +759,7 @@ public:
             m_client->sink = nullptr;
         }
         // Ends RtMidi's input thread, or takes the port out of the JACK client.
-        m_enumerator->CloseInput(m_client);
+        m_enumerator->CloseInput(m_client, *m_watch);
     }
 
     QKRESULT Start() override
@@ -699,7 +815,7 @@ public:
     {
         // A send in progress ends first (or is left to end on its own thread).
         m_worker.reset();
-        m_enumerator->CloseOutput(m_client);
+        m_enumerator->CloseOutput(m_client, *m_watch);
     }
 
     QKRESULT SendShort(std::uint32_t message) override
@@ -758,7 +874,7 @@ public:
             return kMidiNotFound;
         auto watch = std::make_shared<PortWatch>(MidiDirection::Input, ports[index].port);
         QKRESULT result = kMidiError;
-        std::shared_ptr<InputClient> client = m_enumerator->OpenInput(*watch, result);
+        std::shared_ptr<InputClient> client = m_enumerator->OpenInput(watch, result);
         if (!client)
             return result;
         connection = std::make_unique<RtMidiInputConnection>(m_enumerator, std::move(client), std::move(watch), sink);
@@ -773,7 +889,7 @@ public:
             return kMidiNotFound;
         auto watch = std::make_shared<PortWatch>(MidiDirection::Output, ports[index].port);
         QKRESULT result = kMidiError;
-        std::shared_ptr<OutputClient> client = m_enumerator->OpenOutput(*watch, result);
+        std::shared_ptr<OutputClient> client = m_enumerator->OpenOutput(watch, result);
         if (!client)
             return result;
         connection = std::make_unique<RtMidiOutputConnection>(m_enumerator, std::move(client), std::move(watch));

@@ -18,8 +18,15 @@
 // the port's connections; the ALSA sequencer: the port's subscriptions). A device that goes
 // takes those connections with it, so a connection whose device went and came back at once
 // under the same name (and, on ALSA, the same address) is dead, which no listing can show;
-// a send through a dead connection fails instead of going nowhere. Should an open not find
-// its own connection among the device's (a system that does not say), the connection lives
+// a send through a dead connection fails instead of going nowhere. Which of the program's
+// ports the open connected, the connection learns by looking (OwnConnectionWatch). A JACK
+// server shows a new connection from its next cycle on: an open looks for it for up to
+// 200 ms, never holding the back end's lock while it waits, and past that leaves it to the
+// liveness queries that follow, with one line in the debug log. Until it shows, the
+// connection counts as alive while a port of the device's name is there, and as dead once
+// the server has run two cycles and a second has passed since the open without showing any
+// connection of the program's to the device. Should the open's own look show everything
+// and none of the program's connections (a system that does not say), the connection lives
 // while a port of the device's name is there.
 // On the ALSA sequencer the back end keeps one more client of its own for these questions,
 // without ports; on JACK the client that hears the server end asks them.

@@ -2,6 +2,7 @@
 // JACK server that scripts/test.sh starts). Every wait is bounded.
 #include "QKFramework/Midi/MidiBackend.h"
 
+#include "tests/support/Midi/JackClients.h"
 #include "tests/support/Midi/RecordingMidiSink.h"
 #include "tests/support/Midi/SimulatedController.h"
 #include "tests/support/Midi/SimulatorProcess.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace QK
 {
@@ -23,6 +26,7 @@ using namespace TestSupport;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kGetFavorite3{0xF0, 0x47, 0x7F, 0x50, 0x66, 0x00, 0x01, 0x03, 0xF7};
+const char kClientName[] = "QK MIDI Test";
 
 class RtMidiBackendTest : public ::testing::Test
 {
@@ -32,7 +36,7 @@ protected:
         m_log = m_folder / "simulator.log";
         // The simulated controller takes the MIDI system that this variable asks for; so does
         // the back end, under a client name of its own.
-        m_backend = CreatePlatformMidiBackend({"QK MIDI Test", "VEDIDU_MIDI_API"});
+        m_backend = CreatePlatformMidiBackend({kClientName, "VEDIDU_MIDI_API"});
         ASSERT_TRUE(StartSimulator());
     }
 
@@ -75,6 +79,25 @@ protected:
         ASSERT_EQ(m_backend->OpenInput(IndexOfSimulator(MidiDirection::Input), sink, input), kMidiOk);
         ASSERT_EQ(m_backend->OpenOutput(IndexOfSimulator(MidiDirection::Output), output), kMidiOk);
         ASSERT_EQ(input->Start(), kMidiOk);
+    }
+
+    bool Logged(const std::string& wanted)
+    {
+        const std::vector<std::string> lines = LogLines();
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+    }
+
+    // A get round trip through the connections.
+    ::testing::AssertionResult GetsADump(IMidiOutputConnection& output, const RecordingMidiSink& sink)
+    {
+        const std::size_t before = sink.GetSysExMessages().size();
+        if (output.SendLong(kGetFavorite3.data(), kGetFavorite3.size()) != kMidiOk)
+            return ::testing::AssertionFailure() << "the get was not sent";
+        if (!WaitUntil([&] { return sink.GetSysExMessages().size() > before; }))
+            return ::testing::AssertionFailure() << "no dump came back";
+        if (sink.GetSysExMessages().back().size() != 224u)
+            return ::testing::AssertionFailure() << "the dump is not whole";
+        return ::testing::AssertionSuccess();
     }
 
     std::vector<std::string> LogLines()
@@ -229,9 +252,7 @@ TEST_F(RtMidiBackendTest, EndingTheSimulatorTakesItsDevicesAwayForGood)
     std::unique_ptr<IMidiOutputConnection> newOutput;
     OpenBoth(fresh, newInput, newOutput);
     EXPECT_TRUE(newInput->IsAlive());
-    ASSERT_EQ(newOutput->SendLong(kGetFavorite3.data(), kGetFavorite3.size()), kMidiOk);
-    ASSERT_TRUE(WaitUntil([&] { return !fresh.GetSysExMessages().empty(); }));
-    EXPECT_EQ(fresh.GetSysExMessages().front().size(), 224u);
+    EXPECT_TRUE(GetsADump(*newOutput, fresh));
 }
 
 // The simulator's ports go and come back under the same names with no listing between: a
@@ -247,12 +268,7 @@ TEST_F(RtMidiBackendTest, AConnectionDiesWhenItsPortGoesAndComesBackBetweenTwoLi
     EXPECT_TRUE(output->IsAlive());
 
     ASSERT_TRUE(m_simulator.Replug());
-    ASSERT_TRUE(WaitUntil(
-        [&]
-        {
-            const std::vector<std::string> lines = LogLines();
-            return std::find(lines.begin(), lines.end(), "# back") != lines.end();
-        }));
+    ASSERT_TRUE(WaitUntil([&] { return Logged("# back"); }));
     EXPECT_EQ(Listed(MidiDirection::Input), 1u);
     EXPECT_EQ(Listed(MidiDirection::Output), 1u);
     EXPECT_FALSE(input->IsAlive());
@@ -268,10 +284,81 @@ TEST_F(RtMidiBackendTest, AConnectionDiesWhenItsPortGoesAndComesBackBetweenTwoLi
     // The old ones stay dead beside them.
     EXPECT_FALSE(input->IsAlive());
     EXPECT_FALSE(output->IsAlive());
-    ASSERT_EQ(newOutput->SendLong(kGetFavorite3.data(), kGetFavorite3.size()), kMidiOk);
-    ASSERT_TRUE(WaitUntil([&] { return !fresh.GetSysExMessages().empty(); }));
-    EXPECT_EQ(fresh.GetSysExMessages().front().size(), 224u);
+    EXPECT_TRUE(GetsADump(*newOutput, fresh));
     EXPECT_TRUE(sink.GetSysExMessages().empty());
+}
+
+// The connections are opened while another client holds the JACK server's cycle up, so the
+// opens cannot see them; what happens after the server goes on.
+struct LateCycle
+{
+    const char* name;
+    bool lookBeforeReplug; // a round trip through the connections before the replug
+    bool replug;
+};
+
+void PrintTo(const LateCycle& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RtMidiBackendLateCycleTest : public RtMidiBackendTest, public ::testing::WithParamInterface<LateCycle>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Opens, RtMidiBackendLateCycleTest,
+                         ::testing::Values(LateCycle{"ReplugBeforeAnyLook", false, true},
+                                           LateCycle{"ReplugAfterARoundTrip", true, true},
+                                           LateCycle{"NoReplug", false, false}),
+                         [](const ::testing::TestParamInfo<LateCycle>& info) { return std::string(info.param.name); });
+
+// Unseen at the open, a connection counts as alive; a replug kills it for good, whether a
+// later look has learnt its port or not; and one left alone stays alive once it shows.
+TEST_P(RtMidiBackendLateCycleTest, AConnectionOpenedDuringALateCycleIsJudgedByItsOwnPort)
+{
+    const LateCycle row = GetParam();
+    StallingJackClient stall;
+    ASSERT_TRUE(stall.IsOpen()) << "no JACK server to join";
+    ASSERT_TRUE(stall.Stall(std::chrono::milliseconds(1500)));
+    RecordingMidiSink sink;
+    std::unique_ptr<IMidiInputConnection> input;
+    std::unique_ptr<IMidiOutputConnection> output;
+    OpenBoth(sink, input, output);
+    EXPECT_TRUE(input->IsAlive());
+    EXPECT_TRUE(output->IsAlive());
+    ASSERT_EQ(stall.CountConnections(kClientName), 0)
+        << "the server showed the connections: the opens may have seen them";
+    stall.Release();
+
+    if (row.lookBeforeReplug)
+    {
+        ASSERT_TRUE(GetsADump(*output, sink));
+        EXPECT_TRUE(input->IsAlive());
+        EXPECT_TRUE(output->IsAlive());
+    }
+    if (!row.replug)
+    {
+        // Past the time the back end gives a late server to show an open.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(input->IsAlive());
+        EXPECT_TRUE(output->IsAlive());
+        EXPECT_TRUE(GetsADump(*output, sink));
+        return;
+    }
+
+    ASSERT_TRUE(m_simulator.Replug());
+    ASSERT_TRUE(WaitUntil([&] { return Logged("# back"); }));
+    EXPECT_TRUE(WaitUntil([&] { return !input->IsAlive() && !output->IsAlive(); }))
+        << "a connection whose device went and came back still counts as alive";
+    EXPECT_EQ(output->SendLong(kGetFavorite3.data(), kGetFavorite3.size()), kMidiError);
+
+    RecordingMidiSink fresh;
+    std::unique_ptr<IMidiInputConnection> newInput;
+    std::unique_ptr<IMidiOutputConnection> newOutput;
+    OpenBoth(fresh, newInput, newOutput);
+    EXPECT_TRUE(GetsADump(*newOutput, fresh));
+    EXPECT_FALSE(input->IsAlive());
+    EXPECT_FALSE(output->IsAlive());
 }
 
 TEST_F(RtMidiBackendTest, TwoSimulatorsAreTwoDevicesOfTheSameName)

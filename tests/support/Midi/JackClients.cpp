@@ -1,7 +1,6 @@
 #include "tests/support/Midi/JackClients.h"
 
-#include <jack/jack.h>
-
+#include <cctype>
 #include <cstdio>
 
 namespace QK::TestSupport
@@ -12,15 +11,36 @@ namespace
 
 void Quiet(const char*) {}
 
+// A name that is looked for and not found, or a late client, is no news worth printing.
+void QuietenJack()
+{
+    jack_set_error_function(&Quiet);
+    jack_set_info_function(&Quiet);
+}
+
+// A name with JACK's suffix for a further client of a taken one counts as baseName.
+bool IsNamedLike(const std::string& client, const std::string& baseName)
+{
+    if (client == baseName)
+        return true;
+    return client.size() == baseName.size() + 3 && client.compare(0, baseName.size(), baseName) == 0 &&
+           client[baseName.size()] == '-' &&
+           std::isdigit(static_cast<unsigned char>(client[baseName.size() + 1])) &&
+           std::isdigit(static_cast<unsigned char>(client[baseName.size() + 2]));
+}
+
+jack_client_t* OpenAsker(const char* name)
+{
+    QuietenJack();
+    jack_status_t status{};
+    return jack_client_open(name, JackNoStartServer, &status);
+}
+
 } // namespace
 
 int CountJackClients(const std::string& baseName)
 {
-    // A name that is looked for and not found is no news worth printing.
-    jack_set_error_function(&Quiet);
-    jack_set_info_function(&Quiet);
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("vedidu-test-client-count", JackNoStartServer, &status);
+    jack_client_t* client = OpenAsker("vedidu-test-client-count");
     if (!client)
         return -1;
     int count = 0;
@@ -39,6 +59,100 @@ int CountJackClients(const std::string& baseName)
     }
     jack_client_close(client);
     return count;
+}
+
+StallingJackClient::StallingJackClient()
+{
+    m_client = OpenAsker("vedidu-test-stall");
+    if (!m_client)
+        return;
+    if (jack_set_process_callback(m_client, &StallingJackClient::OnProcess, this) != 0 ||
+        jack_activate(m_client) != 0)
+    {
+        jack_client_close(m_client);
+        m_client = nullptr;
+    }
+}
+
+StallingJackClient::~StallingJackClient()
+{
+    if (!m_client)
+        return;
+    Release();
+    jack_client_close(m_client);
+}
+
+bool StallingJackClient::Stall(std::chrono::milliseconds limit, bool everyCycle)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_client)
+        return false;
+    m_limit = limit;
+    m_everyCycle = everyCycle;
+    m_released = false;
+    m_requested = true;
+    if (m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_stalling; }))
+        return true;
+    m_requested = false;
+    return false;
+}
+
+void StallingJackClient::Release()
+{
+    std::unique_lock lock(m_mutex);
+    m_requested = false;
+    m_released = true;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return !m_stalling; });
+}
+
+int StallingJackClient::CountConnections(const std::string& baseName)
+{
+    if (!m_client)
+        return -1;
+    int count = 0;
+    if (const char** ports = jack_get_ports(m_client, nullptr, nullptr, 0))
+    {
+        for (const char** name = ports; *name; ++name)
+        {
+            const std::string port = *name;
+            jack_port_t* own = jack_port_by_name(m_client, *name);
+            if (!own || !IsNamedLike(port.substr(0, port.find(':')), baseName))
+                continue;
+            const char** connected = jack_port_get_all_connections(m_client, own);
+            if (!connected)
+                continue;
+            // A port registered during a cycle under the number of one that went shows its
+            // predecessor's connections until the next: one between two inputs or two outputs
+            // is such a leftover.
+            for (const char** peer = connected; *peer; ++peer)
+            {
+                jack_port_t* other = jack_port_by_name(m_client, *peer);
+                if (other &&
+                    (jack_port_flags(own) & JackPortIsInput) != (jack_port_flags(other) & JackPortIsInput))
+                    ++count;
+            }
+            jack_free(connected);
+        }
+        jack_free(ports);
+    }
+    return count;
+}
+
+// JACK's process thread.
+int StallingJackClient::OnProcess(jack_nframes_t, void* user)
+{
+    auto* self = static_cast<StallingJackClient*>(user);
+    std::unique_lock lock(self->m_mutex);
+    if (!self->m_requested)
+        return 0;
+    self->m_requested = self->m_everyCycle;
+    self->m_stalling = true;
+    self->m_changed.notify_all();
+    self->m_changed.wait_for(lock, self->m_limit, [&] { return self->m_released; });
+    self->m_stalling = false;
+    self->m_changed.notify_all();
+    return 0;
 }
 
 } // namespace QK::TestSupport
