@@ -233,7 +233,8 @@ void PrepareX11Hide(SDL_Window* window, bool destroying)
     if (!x.display)
         return;
     XWindowAttributes attributes;
-    if (!destroying && XGetWindowAttributes(x.display, x.window, &attributes) && attributes.map_state != IsUnmapped)
+    if (XGetWindowAttributes(x.display, x.window, &attributes) &&
+        (!destroying || attributes.map_state != IsUnmapped))
         return;
     PutBackNotice(x, UnmapNotify);
 }
