@@ -44,6 +44,13 @@ struct FrameExtents
 };
 bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents);
 
+// Asks the window manager which frame it will draw round window once it maps it
+// (_NET_REQUEST_FRAME_EXTENTS), so that a window not yet shown can be sized and placed to fit
+// the screen frame and all before it appears; waits at most timeoutMs for the answer. False,
+// with extents untouched, where no window manager that answers such a request runs, or where
+// the answer did not come in time.
+bool RequestX11FrameExtents(SDL_Window* window, FrameExtents& extents, int timeoutMs);
+
 // Asks for window's frame to go to (x, y) of the screen: a window manager puts a window of the
 // usual gravity so that its frame's corner is where the window is asked to go (with none, the
 // window has no frame). SDL's own move cannot be used for this while it has not yet heard of
