@@ -178,16 +178,17 @@ bool LFrameworkShell::CheckSingleInstance()
 {
     const std::string windowClass = NString(GetMainWindowClassName().GetString()).GetString();
     auto instance = std::make_unique<SingleInstance>(windowClass + "Prevent", GetRuntimeFolderName());
+    // Else a further start would open a window of its own without a word: at this start, or
+    // once a later check cannot make the runtime files again.
+    instance->SetProblemHandler(
+        [this](const std::string& problem)
+        {
+            std::fprintf(stderr, "%s: single instance is off: %s\n", GetProgramName().c_str(), problem.c_str());
+            std::fflush(stderr);
+        });
     const SingleInstance::Role role = instance->Claim(NString(m_commandLine.GetString()).GetString());
     if (role == SingleInstance::Role::Second)
         return false;
-    // Else a further start would open a window of its own without a word.
-    if (!instance->GetProblem().empty())
-    {
-        std::fprintf(stderr, "%s: single instance is off: %s\n", GetProgramName().c_str(),
-                     instance->GetProblem().c_str());
-        std::fflush(stderr);
-    }
     if (role == SingleInstance::Role::First)
         m_singleInstance = std::move(instance);
     return true;

@@ -7,8 +7,11 @@
 // Only regular files are opened by path. What lies at a path the user's environment names
 // may be a named pipe (opening it waits for a writer that may never come), a device (whose
 // bytes never end, or that must never be written into) or a socket: such a path is refused
-// at once, as a file that cannot be read. Such a path is never opened, not even for a moment:
-// opening a device can act on it (a serial line raises its control signals).
+// at once, as a file that cannot be read. A path seen to hold such a file is not opened at
+// all, since opening a device can act on it (a serial line raises its control signals). What
+// the look cannot rule out is a swap between the look and the open: a special file put at the
+// path in that moment is opened, without waiting and without becoming the program's terminal,
+// and closed again at once, never read or written.
 #pragma once
 
 #include "QKFramework/Platform/Core/UniqueHandle.h"

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace QK
 {
@@ -53,6 +56,53 @@ bool TakeWindowEvent(const X11Window& x, int type, int timeoutMs)
         ::poll(&connection, 1, static_cast<int>(std::min<long long>(left, 50)));
         XEventsQueued(x.display, QueuedAfterReading);
     }
+}
+
+// The 32-bit items of window's property name (format 32 comes as longs); empty when the window
+// has no such property, none when the window cannot be asked (another client destroyed it).
+std::optional<std::vector<long>> ReadLongs(Display* display, Window window, const char* name, Atom type)
+{
+    const Atom property = XInternAtom(display, name, False);
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &items, &after,
+                           &data) != Success)
+        return std::nullopt;
+    std::vector<long> values;
+    if (data && format == 32)
+        values.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + items);
+    if (data)
+        XFree(data);
+    return values;
+}
+
+// _NET_FRAME_EXTENTS (left, right, top, bottom) as the frame's widths; a frame is never wider
+// than a screen.
+FrameExtents ToFrameExtents(const std::vector<long>& values)
+{
+    const auto width = [](long value) { return static_cast<int>(std::clamp<long>(value, 0, 1 << 15)); };
+    return {width(values[0]), width(values[2]), width(values[1]), width(values[3])};
+}
+
+// Whether a window manager runs that answers _NET_REQUEST_FRAME_EXTENTS: one that names itself
+// on the root window (a window that names itself again, so that a manager gone leaves no
+// stale claim) and lists the request among what it supports.
+bool AnswersFrameRequests(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    const std::optional<std::vector<long>> check = ReadLongs(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (!check || check->size() != 1)
+        return false;
+    const auto manager = static_cast<Window>((*check)[0]);
+    const std::optional<std::vector<long>> itself =
+        ReadLongs(display, manager, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (!itself || itself->size() != 1 || static_cast<Window>((*itself)[0]) != manager)
+        return false;
+    const std::optional<std::vector<long>> supported = ReadLongs(display, root, "_NET_SUPPORTED", XA_ATOM);
+    const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    return supported && std::find(supported->begin(), supported->end(), static_cast<long>(request)) != supported->end();
 }
 
 // A notice of type (MapNotify or UnmapNotify) for window, at the head of the queue.
@@ -151,26 +201,45 @@ bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents)
         extents = {};
         return true;
     }
-    const Atom property = XInternAtom(x.display, "_NET_FRAME_EXTENTS", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
     // A window gone meanwhile cannot be asked; one without the property has no frame.
-    if (XGetWindowProperty(x.display, x.window, property, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) != Success)
+    const std::optional<std::vector<long>> values = ReadLongs(x.display, x.window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (!values)
         return false;
     extents = {};
-    if (data && format == 32 && items == 4)
-    {
-        // Format 32 comes as longs; a frame is never wider than a screen.
-        const auto* values = reinterpret_cast<const long*>(data);
-        const auto width = [](long value) { return static_cast<int>(std::clamp<long>(value, 0, 1 << 15)); };
-        extents = {width(values[0]), width(values[2]), width(values[1]), width(values[3])};
-    }
-    if (data)
-        XFree(data);
+    if (values->size() == 4)
+        extents = ToFrameExtents(*values);
     return true;
+}
+
+bool RequestX11FrameExtents(SDL_Window* window, FrameExtents& extents, int timeoutMs)
+{
+    const X11Window x = GetX11(window);
+    if (!x.display || !AnswersFrameRequests(x.display))
+        return false;
+    const Window root = DefaultRootWindow(x.display);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = x.window;
+    request.xclient.message_type = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(x.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        // Each look is a round trip: the manager has answered once the property is there.
+        const std::optional<std::vector<long>> values =
+            ReadLongs(x.display, x.window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (!values)
+            return false;
+        if (values->size() == 4)
+        {
+            extents = ToFrameExtents(*values);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void MoveX11Frame(SDL_Window* window, int x, int y)
@@ -233,7 +302,8 @@ void PrepareX11Hide(SDL_Window* window, bool destroying)
     if (!x.display)
         return;
     XWindowAttributes attributes;
-    if (!destroying && XGetWindowAttributes(x.display, x.window, &attributes) && attributes.map_state != IsUnmapped)
+    if (XGetWindowAttributes(x.display, x.window, &attributes) &&
+        (!destroying || attributes.map_state != IsUnmapped))
         return;
     PutBackNotice(x, UnmapNotify);
 }

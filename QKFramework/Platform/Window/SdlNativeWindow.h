@@ -44,6 +44,13 @@ struct FrameExtents
 };
 bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents);
 
+// Asks the window manager which frame it will draw round window once it maps it
+// (_NET_REQUEST_FRAME_EXTENTS), so that a window not yet shown can be sized and placed to fit
+// the screen frame and all before it appears; waits at most timeoutMs for the answer. False,
+// with extents untouched, where no window manager that answers such a request runs, or where
+// the answer did not come in time.
+bool RequestX11FrameExtents(SDL_Window* window, FrameExtents& extents, int timeoutMs);
+
 // Asks for window's frame to go to (x, y) of the screen: a window manager puts a window of the
 // usual gravity so that its frame's corner is where the window is asked to go (with none, the
 // window has no frame). SDL's own move cannot be used for this while it has not yet heard of
@@ -58,11 +65,15 @@ bool AwaitSdlPosition(SDL_Window* window, int x, int y, int timeoutMs);
 // SDL's X back end waits without a time-out for the X server's notice that a window it maps
 // is mapped, or that one it hides is unmapped; neither comes for a window that another client
 // destroyed meanwhile, nor a map that a window manager never grants. These are called just
-// before SDL shows or hides (or destroys) window: they map it themselves and wait at most
-// timeoutMs, or find it gone or unmapped, and then leave a notice of their own where SDL looks
-// first, so that its wait ends at once.
+// before SDL shows or hides (or destroys) window. PrepareX11Show maps it itself and waits at
+// most timeoutMs; where the map did not come, or the window is gone, it leaves a notice of its
+// own where SDL looks first, so that SDL's wait ends at once. PrepareX11Hide leaves one for a
+// window that is gone: SDL waits only for a window it finds mapped, whose own notice comes, and
+// a notice left where SDL does not wait would later be read as the window's own (SDL takes an
+// unmap it did not ask for as the window being minimized). destroying: the SDL window goes
+// right after and its notices are read no more; one is then left for an unmapped window too,
+// which another client may destroy before SDL looks.
 void PrepareX11Show(SDL_Window* window, int timeoutMs);
-// destroying: the SDL window goes right after (its notices are no longer read).
 void PrepareX11Hide(SDL_Window* window, bool destroying);
 
 } // namespace QK

@@ -76,23 +76,46 @@ void SdlHostWindow::TieToOwner()
     SetX11Owner(m_window.Get(), owner ? owner->GetSdlWindow() : nullptr);
 }
 
+bool SdlHostWindow::FitPlacedFrame(const FrameExtents& frame, bool shown)
+{
+    const RectL work = m_system.GetWorkArea();
+    if (work.width <= 0 || work.height <= 0 || (frame.left == 0 && frame.top == 0 && frame.right == 0 &&
+                                                 frame.bottom == 0))
+        return false;
+    // The client area gives up what the frame takes: a window cut to the work area would
+    // otherwise reach past it by its title bar.
+    const std::int32_t frameWidth = frame.left + frame.right;
+    const std::int32_t frameHeight = frame.top + frame.bottom;
+    // The work area wins over the layout's limits, as it does where the placement is read.
+    ApplyClientSize(std::max(1, std::min(m_width, work.width - frameWidth)),
+                    std::max(1, std::min(m_height, work.height - frameHeight)));
+    const auto inside = [](std::int32_t place, std::int32_t size, std::int32_t start, std::int32_t extent)
+    { return size >= extent ? start : std::clamp(place, start, start + extent - size); };
+    const std::int32_t x = inside(m_placedFrame.x, m_width + frameWidth, work.x, work.width);
+    const std::int32_t y = inside(m_placedFrame.y, m_height + frameHeight, work.y, work.height);
+    if (x != m_placedFrame.x || y != m_placedFrame.y)
+    {
+        // A window not yet shown is framed where it is; SDL's own move of a shown one would
+        // not count the frame while SDL has not heard of it.
+        if (shown)
+            MoveX11Frame(m_window.Get(), x, y);
+        else
+            SDL_SetWindowPosition(m_window.Get(), x, y);
+    }
+    m_placedFrame = {x, y, m_width, m_height};
+    return true;
+}
+
 void SdlHostWindow::KeepFrameInside()
 {
     m_keepFrameInside = false;
-    const RectL work = m_system.GetWorkArea();
-    if (work.width <= 0 || work.height <= 0 || (m_frame.left == 0 && m_frame.top == 0 && m_frame.right == 0 &&
-                                                 m_frame.bottom == 0))
+    const bool fittedAlready = m_fittedFrame.left == m_frame.left && m_fittedFrame.top == m_frame.top &&
+                               m_fittedFrame.right == m_frame.right && m_fittedFrame.bottom == m_frame.bottom;
+    if (!fittedAlready && !FitPlacedFrame(m_frame, true))
         return;
-    const auto inside = [](std::int32_t place, std::int32_t size, std::int32_t start, std::int32_t extent)
-    { return size >= extent ? start : std::clamp(place, start, start + extent - size); };
-    const std::int32_t x =
-        inside(m_placedFrame.x, m_width + m_frame.left + m_frame.right, work.x, work.width);
-    const std::int32_t y =
-        inside(m_placedFrame.y, m_height + m_frame.top + m_frame.bottom, work.y, work.height);
-    if (x != m_placedFrame.x || y != m_placedFrame.y)
-        MoveX11Frame(m_window.Get(), x, y);
     // Until SDL has heard where the frame went, it would report the place it was asked for.
-    AwaitSdlPosition(m_window.Get(), x + m_frame.left, y + m_frame.top, kPlacementWaitMs);
+    AwaitSdlPosition(m_window.Get(), m_placedFrame.x + m_frame.left, m_placedFrame.y + m_frame.top,
+                     kPlacementWaitMs);
 }
 
 void SdlHostWindow::ReadFrameExtents()
@@ -267,10 +290,14 @@ void SdlHostWindow::SetPlacement(const WindowPlacement& placement)
         PrepareX11Show(m_window.Get(), kMapWaitMs);
         SDL_RestoreWindow(m_window.Get());
     }
-    // A shown window is moved by its client area; one not yet shown is framed where it is,
-    // and once its frame is known, kept inside the work area frame and all.
+    // A shown window is moved by its client area. One not yet shown is framed where it is and
+    // kept inside the work area, frame and all: fitted at once where the window manager says
+    // which frame it will draw (asked before the window is maximized, so that it is the frame
+    // of the place the window is restored to), else once it is framed. A maximized window's
+    // place is the window manager's.
     RectL rect = placement.rect;
-    if (SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_SHOWN)
+    const bool shown = (SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_SHOWN) != 0;
+    if (shown)
     {
         rect.x += m_frame.left;
         rect.y += m_frame.top;
@@ -278,9 +305,14 @@ void SdlHostWindow::SetPlacement(const WindowPlacement& placement)
     else
     {
         m_placedFrame = rect;
-        m_keepFrameInside = true;
+        m_keepFrameInside = !placement.maximized;
     }
     MoveWindow(rect);
+    m_fittedFrame = {-1, -1, -1, -1};
+    FrameExtents expected;
+    if (!shown && RequestX11FrameExtents(m_window.Get(), expected, kPlacementWaitMs) &&
+        FitPlacedFrame(expected, false))
+        m_fittedFrame = expected;
     if (placement.maximized)
         SDL_MaximizeWindow(m_window.Get());
 }
@@ -671,6 +703,11 @@ void SdlHostWindow::ConstrainClientSize(std::int32_t& width, std::int32_t& heigh
 void SdlHostWindow::SetClientSize(std::int32_t width, std::int32_t height)
 {
     ConstrainClientSize(width, height);
+    ApplyClientSize(width, height);
+}
+
+void SdlHostWindow::ApplyClientSize(std::int32_t width, std::int32_t height)
+{
     if (!m_window || (width == m_width && height == m_height))
         return;
     m_echoWidth = width;

@@ -125,13 +125,19 @@ private:
     // Makes the (hidden) SDL window again, able to hold an OpenGL context.
     bool RemakeForOpenGL();
     void ConstrainClientSize(std::int32_t& width, std::int32_t& height);
+    // Gives the client area a size the layout allows (ApplyClientSize: that size as it is).
     void SetClientSize(std::int32_t width, std::int32_t height);
+    void ApplyClientSize(std::int32_t width, std::int32_t height);
     void DeliverCharacter(char16_t character, std::uint16_t mod);
     void ReleaseCapture();
     // Tells the window manager whose dialog the window is (or that it is nobody's).
     void TieToOwner();
-    // Moves a window just framed where it was placed so that its frame is inside the work area
-    // (the place was kept inside it before the frame was known).
+    // Gives a window placed before it was shown the client size and the place that keep it
+    // inside the work area, frame and all; shown: it is on the screen already. False without a
+    // frame or a work area (nothing to fit).
+    bool FitPlacedFrame(const FrameExtents& frame, bool shown);
+    // Fits a window just framed where it was placed, unless it was fitted before it was shown
+    // for the frame it has, and waits for SDL to hear where it is.
     void KeepFrameInside();
 
     SdlWindowSystem& m_system;
@@ -171,10 +177,13 @@ private:
     std::int32_t m_height = 0;
     // The window manager's frame round the window, as last read.
     FrameExtents m_frame;
-    // Where the frame of a window placed before it was shown was put; whether it is still to be
-    // kept inside the work area once shown.
+    // Where the frame of a window placed before it was shown was put (the client area's size
+    // beside it); whether it is still to be kept inside the work area once shown.
     RectL m_placedFrame{0, 0, 0, 0};
     bool m_keepFrameInside = false;
+    // The frame the window manager said beforehand it would draw, which the placed window was
+    // fitted to; -1 for none.
+    FrameExtents m_fittedFrame{-1, -1, -1, -1};
     StringArray m_droppedFiles;
 };
 

@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -64,30 +64,25 @@ const char* SignalName(int signal)
 }
 
 // Waits for a request, then for the UI thread to take it up; ends the process if it does not.
-void WatchSessionEnd(const std::string line)
+void WatchSessionEnd(const std::string line, int limitMs)
 {
     while (sem_wait(&g_wake) != 0 && errno == EINTR)
     {
     }
     if (g_stopWatchdog.load())
         return;
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += SessionEndSignals::kTakeUpLimitMs / 1000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     // Woken early only by the end of the watch; a claim is looked at every 50 ms.
     while (!g_stopWatchdog.load() && g_state.load() != kClaimed)
     {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        if (now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
+        if (std::chrono::steady_clock::now() >= deadline)
         {
             const int signal = g_signal.load();
-            const std::string said = line + DescribeStuckSessionEnd(signal) + "\n";
+            const std::string said = line + DescribeStuckSessionEnd(signal, limitMs) + "\n";
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
             _exit(128 + signal);
         }
-        timespec pause{0, 50 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
@@ -100,14 +95,15 @@ std::thread& Watchdog()
 
 } // namespace
 
-SessionEndSignals::SessionEndSignals(const std::string& programName)
+SessionEndSignals::SessionEndSignals(const std::string& programName, int takeUpLimitMs)
 {
     g_state.store(kNone);
     g_signal.store(0);
     g_stopWatchdog.store(false);
     sem_init(&g_wake, 0, 0);
     if (!Watchdog().joinable())
-        Watchdog() = std::thread(&WatchSessionEnd, programName.empty() ? std::string() : programName + ": ");
+        Watchdog() = std::thread(&WatchSessionEnd, programName.empty() ? std::string() : programName + ": ",
+                                 takeUpLimitMs);
     struct sigaction action = {};
     action.sa_handler = &OnSessionEndSignal;
     sigemptyset(&action.sa_mask);
@@ -139,10 +135,10 @@ bool ClaimSessionEndRequest()
     return g_state.compare_exchange_strong(expected, kClaimed);
 }
 
-std::string DescribeStuckSessionEnd(int signal)
+std::string DescribeStuckSessionEnd(int signal, int limitMs)
 {
-    return std::string(SignalName(signal)) + " was not taken up within " +
-           std::to_string(SessionEndSignals::kTakeUpLimitMs / 1000) + " s; the program is stuck and ends now";
+    return std::string(SignalName(signal)) + " was not taken up within " + std::to_string(limitMs / 1000) +
+           " s; the program is stuck and ends now";
 }
 
 } // namespace QK

@@ -218,6 +218,22 @@ std::string SingleInstance::GetSocketPath() const
 
 SingleInstance::Role SingleInstance::Claim(const std::string& commandLine)
 {
+    const Role role = ClaimRole(commandLine);
+    TellProblem();
+    return role;
+}
+
+void SingleInstance::TellProblem()
+{
+    if (m_problem == m_toldProblem)
+        return;
+    m_toldProblem = m_problem;
+    if (!m_problem.empty() && m_problemHandler)
+        m_problemHandler(m_problem);
+}
+
+SingleInstance::Role SingleInstance::ClaimRole(const std::string& commandLine)
+{
     m_problem.clear();
     m_folder = GetRuntimeFolder(m_folderName);
     if (m_folder.empty())
@@ -291,6 +307,12 @@ bool SingleInstance::Holds(const std::string& path, const std::optional<FileIden
 }
 
 void SingleInstance::CheckRuntimeFiles()
+{
+    RemakeRuntimeFiles();
+    TellProblem();
+}
+
+void SingleInstance::RemakeRuntimeFiles()
 {
     if (!m_lock)
         return;

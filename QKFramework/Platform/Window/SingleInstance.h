@@ -18,8 +18,10 @@
 //  - Alone: no safe folder, or the holder of the lock cannot be reached (it may still be
 //    starting): the process runs as a full instance without the lock.
 // Whenever later starts cannot reach this process (Alone, or First without its socket, also
-// when a check could not make its files again), GetProblem says why, for the caller to tell
-// the user; a later check that makes them clears it.
+// when a check could not make its files again), GetProblem says why; a later check that makes
+// them clears it. The problem handler hears each problem once, when the claim or a check finds
+// it, for the caller to tell the user: a check that finds the same problem again says nothing,
+// one that finds another says that one, and a problem that cleared and came back is told again.
 //
 // The runtime folder is $XDG_RUNTIME_DIR; without one, "<folder name>-runtime" in the user's
 // cache folder ($XDG_CACHE_HOME, by default ~/.cache), where nobody else can make it first;
@@ -88,6 +90,11 @@ public:
 
     // Receives each command line handed over (possibly empty), in the idle pass.
     void SetHandler(std::function<void(const WString&)> handler) { m_handler = std::move(handler); }
+    // Receives each problem as it arises (see above), from Claim or from a check.
+    void SetProblemHandler(std::function<void(const std::string&)> handler)
+    {
+        m_problemHandler = std::move(handler);
+    }
     // Accepts and reads what is waiting without blocking, and checks the runtime files when
     // they are due; true when a command line was handed to the handler.
     bool ProcessIdle();
@@ -116,6 +123,10 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
 
+    Role ClaimRole(const std::string& commandLine);
+    void RemakeRuntimeFiles();
+    // Hands the problem to the problem handler unless it was the last one handed over.
+    void TellProblem();
     // Listens on the new socket in place of the one before (whose waiting connections are
     // still read) and notes which file it is.
     void InstallListener(UniqueDescriptor listener);
@@ -142,6 +153,9 @@ private:
     std::string m_folderName;
     std::string m_folder;
     std::string m_problem;
+    // The problem last handed to the problem handler; empty once a check found none.
+    std::string m_toldProblem;
+    std::function<void(const std::string&)> m_problemHandler;
     UniqueDescriptor m_lock;
     UniqueDescriptor m_listener;
     std::optional<FileIdentity> m_lockFile;

@@ -1,11 +1,15 @@
 // The editor's window opens where it was when the editor ended, start after start: on a bare X
 // server and under a window manager that frames it (Openbox), where the window was first put,
 // after the user moved it, and with its frame flush against the screen's far corner, under
-// either skin. The window's place is read from the X server, as a person sees it.
-#include "tests/Integration/Editor/EditorProcessSupport.h"
+// either skin. On a short screen (1366 x 768), where the skin does not fit, and with a panel
+// that reserves a strip of it, the whole window, frame and all, lies inside the work area at
+// every start and takes as much of it as it may, also once restored after it was left
+// maximized. The window's place is read from the X server, as a person sees it.
+#include "tests/Integration/Editor/ReservingPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,9 +21,8 @@ namespace
 
 using namespace TestSupport;
 
-constexpr int kScreenWidth = 2560;
-constexpr int kScreenHeight = 1600;
 constexpr int kStarts = 4;
+constexpr int kPanelHeight = 28;
 
 enum class Where
 {
@@ -27,17 +30,28 @@ enum class Where
     AsFirstPut,
     // Moved by the user in the first run.
     Moved,
-    // Moved so that its frame touches the screen's right and bottom edges.
+    // Moved so that its frame touches the work area's right and bottom edges.
     InTheFarCorner,
     // Moved partly off the screen: the next start brings it back inside, frame and all, into
     // the far corner.
     PartlyOffTheScreen,
 };
 
+enum class Screen
+{
+    // 2560 x 1600: room for either skin.
+    Large,
+    // 1366 x 768: the window is cut to the work area.
+    Short,
+    // The same with a panel across the top.
+    ShortWithAPanel,
+};
+
 struct PlacementCase
 {
     const char* name;
     bool windowManager;
+    Screen screen;
     Where where;
     const char* dpi;
 };
@@ -47,6 +61,22 @@ void PrintTo(const PlacementCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// The size the skin's main window takes at most.
+PointL SkinSize(const char* dpi)
+{
+    return std::string(dpi) == "160" ? PointL{2480, 1560} : PointL{1240, 780};
+}
+
+// The place start after start: the first one moved to, with its frame kept inside work (a
+// place partly outside comes back inside, into the nearest corner).
+PointL Expected(PointL moveTo, const RectL& frame, const RectL& outer, const RectL& work)
+{
+    const auto inside = [](std::int32_t place, std::int32_t size, std::int32_t start, std::int32_t extent)
+    { return size >= extent ? start : std::clamp(place, start, start + extent - size); };
+    return {inside(moveTo.x - frame.x, outer.width, work.x, work.width) + frame.x,
+            inside(moveTo.y - frame.y, outer.height, work.y, work.height) + frame.y};
+}
+
 class EditorPlacementTest : public ::testing::TestWithParam<PlacementCase>
 {
 };
@@ -54,48 +84,66 @@ class EditorPlacementTest : public ::testing::TestWithParam<PlacementCase>
 TEST_P(EditorPlacementTest, TheWindowOpensWhereItWasStartAfterStart)
 {
     const PlacementCase& c = GetParam();
-    PrivateXServer server(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+    PrivateXServer server(c.screen == Screen::Large ? "2560x1600x24" : "1366x768x24",
                           c.windowManager ? PrivateXServer::WindowManager::Openbox
                                           : PrivateXServer::WindowManager::Absent);
     ASSERT_FALSE(server.Display().empty()) << "Xvfb (or its window manager) did not start";
+    std::unique_ptr<ReservingPanel> panel;
+    if (c.screen == Screen::ShortWithAPanel)
+    {
+        panel = std::make_unique<ReservingPanel>(server.Display(), kPanelHeight);
+        ASSERT_TRUE(panel->Up()) << "the window manager did not take the panel's strip off its work area";
+    }
     ScopedEnvironment display("DISPLAY", server.Display().c_str());
     ScopedEnvironment dpi("VEDIDU_DPI", c.dpi);
     ProcessHome home;
+    const PointL skin = SkinSize(c.dpi);
 
     PointL expected{-1, -1};
     for (int start = 1; start <= kStarts; ++start)
     {
+        SCOPED_TRACE("start " + std::to_string(start));
         EditorWindow editor;
-        ASSERT_TRUE(editor.Show()) << "start " << start;
+        ASSERT_TRUE(editor.Show());
         Display* connection = editor.display.get();
         ASSERT_EQ(IsWindowManaged(connection), c.windowManager);
+        const RectL work = WorkAreaOf(connection);
         // The window manager frames the window before it maps it.
         const RectL frame = FrameExtentsOf(connection, editor.window);
         EXPECT_EQ(frame.x > 0 || frame.y > 0, c.windowManager) << "frame " << frame.x << "," << frame.y;
+        const RectL outer = OuterRectOf(connection, editor.window, editor.width, editor.height);
+        EXPECT_TRUE(LiesInside(outer, work))
+            << "the window, frame and all, is at " << outer.x << "," << outer.y << " " << outer.width << "x"
+            << outer.height << ", outside the work area at " << work.x << "," << work.y << " " << work.width << "x"
+            << work.height;
+        // Cut only by as much as it must be.
+        EXPECT_EQ(outer.width, std::min(skin.x + frame.x + frame.width, work.width));
+        EXPECT_EQ(outer.height, std::min(skin.y + frame.y + frame.height, work.height));
         const PointL at = ClientOrigin(connection, editor.window);
         if (start == 1)
         {
-            // Where the window's frame touches the screen's right and bottom edges (frame.width
+            // Where the window's frame touches the work area's right and bottom edges (frame.width
             // and frame.height are the frame's right and bottom widths).
-            const PointL farCorner{kScreenWidth - frame.width - editor.width,
-                                   kScreenHeight - frame.height - editor.height};
+            const PointL farCorner{work.x + work.width - frame.width - editor.width,
+                                   work.y + work.height - frame.height - editor.height};
             PointL moveTo = at;
             switch (c.where)
             {
             case Where::AsFirstPut:
                 break;
             case Where::Moved:
-                // Inside the screen under either skin (the high-DPI one nearly fills it).
+                // Inside the large screen under either skin (the high-DPI one nearly fills it);
+                // on the short one, the window that fills the work area's height reaches past it.
                 moveTo = {37, 31};
                 break;
             case Where::InTheFarCorner:
                 moveTo = farCorner;
                 break;
             case Where::PartlyOffTheScreen:
-                moveTo = {kScreenWidth - 300, kScreenHeight - 200};
+                moveTo = {work.x + work.width - 300, work.y + work.height - 200};
                 break;
             }
-            expected = c.where == Where::PartlyOffTheScreen ? farCorner : moveTo;
+            expected = Expected(moveTo, frame, outer, work);
             if (c.where != Where::AsFirstPut)
             {
                 ASSERT_TRUE(MoveWindowTo(connection, editor.window, moveTo.x, moveTo.y))
@@ -104,16 +152,97 @@ TEST_P(EditorPlacementTest, TheWindowOpensWhereItWasStartAfterStart)
         }
         else
         {
-            EXPECT_EQ(at.x, expected.x) << "start " << start;
-            EXPECT_EQ(at.y, expected.y) << "start " << start;
+            EXPECT_EQ(at.x, expected.x);
+            EXPECT_EQ(at.y, expected.y);
         }
         RequestClose(connection, editor.window);
         const ChildProcessResult result = editor.process.Wait(60000);
-        ASSERT_TRUE(result.finished) << "start " << start << ": the editor did not end";
+        ASSERT_TRUE(result.finished) << "the editor did not end";
         ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
         EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
     }
 }
+
+bool IsMaximized(Display* display, Window window)
+{
+    const std::vector<unsigned long> states = ReadLongs(display, window, "_NET_WM_STATE", XA_ATOM);
+    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    return std::find(states.begin(), states.end(), vertical) != states.end();
+}
+
+// Asks the window manager to maximize window or to restore it (_NET_WM_STATE, as its title
+// bar's button does) and waits until it has.
+bool SetMaximized(Display* display, Window window, bool maximized)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = maximized ? 1 : 0;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 2;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display, False);
+    return WaitUntil([&] { return IsMaximized(display, window) == maximized; }, 10000, 20);
+}
+
+class EditorMaximizedPlacementTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+// A window left maximized on the short screen with a panel opens maximized, and once the user
+// restores it, the whole of it, frame and all, lies inside the work area.
+TEST_P(EditorMaximizedPlacementTest, AWindowLeftMaximizedIsRestoredInsideTheWorkArea)
+{
+    PrivateXServer server("1366x768x24", PrivateXServer::WindowManager::Openbox);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+    ReservingPanel panel(server.Display(), kPanelHeight);
+    ASSERT_TRUE(panel.Up()) << "the window manager did not take the panel's strip off its work area";
+    ScopedEnvironment display("DISPLAY", server.Display().c_str());
+    ScopedEnvironment dpi("VEDIDU_DPI", GetParam());
+    ProcessHome home;
+    for (int start = 1; start <= 2; ++start)
+    {
+        SCOPED_TRACE("start " + std::to_string(start));
+        EditorWindow editor;
+        ASSERT_TRUE(editor.Show());
+        Display* connection = editor.display.get();
+        if (start == 1)
+        {
+            ASSERT_TRUE(SetMaximized(connection, editor.window, true));
+        }
+        else
+        {
+            ASSERT_TRUE(IsMaximized(connection, editor.window)) << "the window did not open maximized";
+            ASSERT_TRUE(SetMaximized(connection, editor.window, false));
+            // The window manager puts it back, then the editor takes its new size.
+            RectL outer{};
+            EXPECT_TRUE(WaitUntil(
+                [&]
+                {
+                    XWindowAttributes attributes;
+                    XGetWindowAttributes(connection, editor.window, &attributes);
+                    outer = OuterRectOf(connection, editor.window, attributes.width, attributes.height);
+                    return LiesInside(outer, WorkAreaOf(connection));
+                },
+                10000, 50))
+                << "the restored window, frame and all, is at " << outer.x << "," << outer.y << " " << outer.width
+                << "x" << outer.height;
+        }
+        RequestClose(connection, editor.window);
+        const ChildProcessResult result = editor.process.Wait(60000);
+        ASSERT_TRUE(result.finished) << "the editor did not end";
+        ASSERT_EQ(result.exitStatus, 0) << result.errorOutput;
+        EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorMaximizedPlacementTest, ::testing::Values("96", "160"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         { return std::string("Dpi") + info.param; });
 
 std::vector<PlacementCase> AllCases()
 {
@@ -123,18 +252,34 @@ std::vector<PlacementCase> AllCases()
     {
         const char* name;
         Where where;
-    } places[] = {{"AsFirstPut", Where::AsFirstPut},
-                  {"Moved", Where::Moved},
-                  {"InTheFarCorner", Where::InTheFarCorner},
-                  {"PartlyOffTheScreen", Where::PartlyOffTheScreen}};
-    names.reserve(2 * std::size(places) * 2);
-    for (const bool manager : {false, true})
+        // Also on the short screen.
+        bool shortToo;
+    } places[] = {{"AsFirstPut", Where::AsFirstPut, true},
+                  {"Moved", Where::Moved, true},
+                  {"InTheFarCorner", Where::InTheFarCorner, false},
+                  {"PartlyOffTheScreen", Where::PartlyOffTheScreen, true}};
+    const struct
+    {
+        const char* name;
+        bool windowManager;
+        Screen screen;
+    } screens[] = {{"BareX", false, Screen::Large},
+                   {"WindowManager", true, Screen::Large},
+                   {"ShortBareX", false, Screen::Short},
+                   {"ShortWindowManager", true, Screen::Short},
+                   {"ShortWindowManagerPanel", true, Screen::ShortWithAPanel}};
+    names.reserve(std::size(screens) * std::size(places) * 2);
+    for (const auto& screen : screens)
         for (const auto& place : places)
+        {
+            if (screen.screen != Screen::Large && !place.shortToo)
+                continue;
             for (const char* dpi : {"96", "160"})
             {
-                names.push_back(std::string(manager ? "WindowManager" : "BareX") + place.name + "Dpi" + dpi);
-                cases.push_back({names.back().c_str(), manager, place.where, dpi});
+                names.push_back(std::string(screen.name) + place.name + "Dpi" + dpi);
+                cases.push_back({names.back().c_str(), screen.windowManager, screen.screen, place.where, dpi});
             }
+        }
     return cases;
 }
 

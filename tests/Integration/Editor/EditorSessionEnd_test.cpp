@@ -186,7 +186,7 @@ TEST(EditorStuckSessionEndTest, ASigtermTheStuckEditorCannotTakeUpEndsItWithStat
     ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
     EXPECT_EQ(result.exitStatus, 143) << result.errorOutput;
     EXPECT_EQ(result.errorOutput,
-              "Vedidu Editor: SIGTERM was not taken up within 10 s; the program is stuck and ends now\n");
+              "Vedidu Editor: SIGTERM was not taken up within 30 s; the program is stuck and ends now\n");
     EXPECT_EQ(home.ReadUserSettings(), written);
 }
 

@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -194,8 +192,8 @@ class EditorDialogDestroyedTest : public ::testing::TestWithParam<bool>
 };
 
 // The dialog goes as its close button takes it; the main window takes input again, the dialog
-// opens again, and SIGTERM ends the editor as usual, with its settings written. Under a window
-// manager, which frames the dialog, as on a bare X server.
+// opens again, and the main window's close button ends the editor as usual, with its settings
+// written. Under a window manager, which frames the dialog, as on a bare X server.
 TEST_P(EditorDialogDestroyedTest, TheDialogClosesAndTheEditorGoesOn)
 {
     const PointL keyCurve = ViewControlCentre(kKeyCurveButton);
@@ -231,7 +229,7 @@ TEST_P(EditorDialogDestroyedTest, TheDialogClosesAndTheEditorGoesOn)
     ASSERT_TRUE(WaitUntil([&] { return !session.Shows(kKeyCurveTitle); }, 10000, 20))
         << "the dialog did not close";
 
-    ASSERT_EQ(::kill(session.editor->process.GetPid(), SIGTERM), 0);
+    RequestClose(connection, window);
     const ChildProcessResult result = session.editor->process.Wait(30000);
     ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
     EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;

@@ -1,6 +1,7 @@
-// The editor's window on a screen smaller than its skin: the window is cut to the work area
-// and the device view scrolls inside it, so every control can still be reached by the mouse;
-// a window size kept from a run under the other skin does not cut the window under this one.
+// The editor's window on a screen smaller than its skin: the window is cut to the work area,
+// frame and all, and the device view scrolls inside it, so every control can still be reached
+// by the mouse; a window size kept from a run under the other skin does not cut the window
+// under this one.
 #include "QKFramework/ControlBase/ScrollView.h"
 #include "QKFramework/Controls/ScrollBar.h"
 #include "QKFramework/Platform/Window/SdlWindowHost.h"
@@ -14,7 +15,7 @@
 #include <SDL.h>
 
 // Last: the X headers define names (DestroyAll, None) that the ones above use.
-#include "tests/Integration/Editor/EditorProcessSupport.h"
+#include "tests/Integration/Editor/ReservingPanel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -155,20 +156,26 @@ TEST_P(EditorWindowFitTest, ASizeSavedUnderTheOtherSkinDoesNotCutTheWindow)
     EXPECT_EQ(next.height, frame.height);
 }
 
-// The real program on a 1366 x 768 screen: the window fits it under either skin; the picture
-// of the screen is kept for a person to look at.
+// The real program on a 1366 x 768 screen of a desktop, with a window manager that frames its
+// window and a panel across the top: the whole window, frame and all, fits the work area under
+// either skin; the picture of the screen is kept for a person to look at.
 TEST_P(EditorWindowFitTest, OnALaptopScreenTheWindowIsCutToTheScreen)
 {
     const SkinCase& c = GetParam();
-    PrivateXServer server("1366x768x24");
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    PrivateXServer server("1366x768x24", PrivateXServer::WindowManager::Openbox);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+    ReservingPanel panel(server.Display(), 28);
+    ASSERT_TRUE(panel.Up()) << "the window manager did not take the panel's strip off its work area";
     ScopedEnvironment display("DISPLAY", server.Display().c_str());
     ScopedEnvironment dpi("VEDIDU_DPI", c.dpi);
     ProcessHome home;
     EditorWindow editor;
     ASSERT_TRUE(editor.Show());
-    EXPECT_EQ(editor.width, std::min(c.width, 1366));
-    EXPECT_EQ(editor.height, std::min(c.height, 768));
+    const RectL work = WorkAreaOf(editor.display.get());
+    const RectL frame = FrameExtentsOf(editor.display.get(), editor.window);
+    EXPECT_EQ(editor.width, std::min(c.width, work.width - frame.x - frame.width));
+    EXPECT_EQ(editor.height, std::min(c.height, work.height - frame.y - frame.height));
+    EXPECT_TRUE(LiesInside(OuterRectOf(editor.display.get(), editor.window, editor.width, editor.height), work));
     std::int32_t width = 0, height = 0;
     const std::vector<std::uint32_t> screen =
         CaptureWindow(editor.display.get(), DefaultRootWindow(editor.display.get()), width, height);

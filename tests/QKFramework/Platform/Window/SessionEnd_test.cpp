@@ -2,6 +2,7 @@
 // running is ended and reaped, its wait returns abandoned, and no new one starts; the request
 // is taken up once. Without the handlers the signals are the system's again. A request that
 // nobody takes up ends the process after a while, with one line and the signal's status.
+#include "QKFramework/Midi/MidiBackend.h"
 #include "QKFramework/Platform/Window/ChildProgram.h"
 #include "QKFramework/Platform/Window/SessionEnd.h"
 
@@ -77,27 +78,37 @@ TEST(SessionEndHandlersTest, EndingTheScopePutsTheHandlersBeforeBackAndANewScope
 }
 
 // The UI thread never turns its loop again (here: the test's thread sleeps): the process ends
-// all the same, saying why, with 128 plus the signal's number.
+// all the same, saying why, with 128 plus the signal's number. The limit is the test's own,
+// shorter one.
 TEST(SessionEndWatchdogTest, ARequestNobodyTakesUpEndsTheProcessWithTheSignalsStatus)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int kLimitMs = 2000;
     EXPECT_EXIT(
         {
-            const SessionEndSignals handlers("Prog");
+            const SessionEndSignals handlers("Prog", kLimitMs);
             ::raise(SIGTERM);
             std::this_thread::sleep_for(std::chrono::seconds(120));
         },
-        ::testing::ExitedWithCode(143), "^Prog: SIGTERM was not taken up within 10 s; the program is stuck and ends now\n$");
+        ::testing::ExitedWithCode(143), "^Prog: SIGTERM was not taken up within 2 s; the program is stuck and ends now\n$");
     // Taken up in time, the request ends nothing.
     EXPECT_EXIT(
         {
-            const SessionEndSignals handlers("Prog");
+            const SessionEndSignals handlers("Prog", kLimitMs);
             ::raise(SIGTERM);
             ClaimSessionEndRequest();
-            std::this_thread::sleep_for(std::chrono::milliseconds(SessionEndSignals::kTakeUpLimitMs + 2000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs + 2000));
             std::_Exit(7);
         },
         ::testing::ExitedWithCode(7), "^$");
+}
+
+// A request that arrives while the UI thread is in the longest wait that does end, a MIDI send
+// that runs out, is taken up once the send gives up: the program's own limit leaves that wait
+// room to end and the loop time to turn, so such a request ends the program in its orderly way.
+TEST(SessionEndWatchdogTest, TheLimitClearsTheLongestWaitOfTheUiThreadWithRoomToSpare)
+{
+    EXPECT_GE(SessionEndSignals::kTakeUpLimitMs, 2 * static_cast<int>(kMidiSendTimeoutMs));
 }
 
 } // namespace

@@ -501,7 +501,8 @@ TEST_F(SingleInstanceTest, WhenLaterStartsCannotFindThisOneItSaysWhy)
 }
 
 // A check that cannot make the runtime files again says why, and the next check tries again:
-// once the way is clear the files are back and the problem is gone.
+// once the way is clear the files are back and the problem is gone. The problem is handed on
+// to be told once, not at every check that finds it again.
 TEST_F(SingleInstanceTest, ACheckThatCannotMakeTheFilesAgainSaysWhyUntilItCan)
 {
     struct Block
@@ -524,8 +525,11 @@ TEST_F(SingleInstanceTest, ACheckThatCannotMakeTheFilesAgainSaysWhyUntilItCan)
             continue;
         ::chmod(folder.Path().c_str(), 0700);
         SingleInstance instance("BlockedPrevent", kFolderName);
+        std::vector<std::string> told;
+        instance.SetProblemHandler([&](const std::string& problem) { told.push_back(problem); });
         ASSERT_EQ(instance.Claim("x"), SingleInstance::Role::First);
         ASSERT_EQ(instance.GetProblem(), "");
+        EXPECT_TRUE(told.empty());
         const std::string socket = folder / "BlockedPrevent";
         const std::string removed = block.lock ? socket + ".lock" : socket;
         ASSERT_EQ(::unlink(removed.c_str()), 0);
@@ -538,12 +542,14 @@ TEST_F(SingleInstanceTest, ACheckThatCannotMakeTheFilesAgainSaysWhyUntilItCan)
             ASSERT_EQ(::mkdir(removed.c_str(), 0700), 0);
         }
 
-        for (int check = 0; check < 2; ++check)
+        for (int check = 0; check < 3; ++check)
         {
             instance.CheckRuntimeFiles();
             EXPECT_NE(instance.GetProblem().find(block.problem + removed), std::string::npos)
                 << "check " << check << ": " << instance.GetProblem();
         }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], instance.GetProblem());
 
         ::chmod(folder.Path().c_str(), 0700);
         if (!block.byPermission)
@@ -552,6 +558,7 @@ TEST_F(SingleInstanceTest, ACheckThatCannotMakeTheFilesAgainSaysWhyUntilItCan)
         }
         instance.CheckRuntimeFiles();
         EXPECT_EQ(instance.GetProblem(), "");
+        EXPECT_EQ(told.size(), 1u) << "a problem gone was told";
         EXPECT_TRUE(IsSocket(socket) && IsFile(socket + ".lock"));
         SingleInstance second("BlockedPrevent", kFolderName);
         EXPECT_EQ(second.Claim("x"), SingleInstance::Role::Second) << second.GetProblem();
