@@ -68,7 +68,7 @@ stop_limit=10
 # Whether a process is still there (a zombie has ended).
 alive() {
     local stat
-    { stat="$(</proc/"$1"/stat)"; } 2>/dev/null || return 1
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
     stat="${stat##*) }"
     [[ "${stat:0:1}" != Z ]]
 }
@@ -116,7 +116,10 @@ run_stage() {
 start_stage() {
     local stage="$1"
     shift
-    VEDIDU_TEST_RUN="$run_mark/$stage" setsid bash -c '"$@"' "$stage" "$@" </dev/null &
+    # What the shell starts in the background ignores SIGINT and SIGQUIT; the tests, and what
+    # they start, must find them as a terminal leaves them.
+    VEDIDU_TEST_RUN="$run_mark/$stage" setsid env --default-signal=INT,QUIT \
+        bash -c '"$@"' "$stage" "$@" </dev/null &
     started_stage=$!
     stage_pids+=("$started_stage")
 }
@@ -163,7 +166,6 @@ stop_servers() {
     if (( ${#left[@]} > 0 )); then
         echo "test: killing servers that did not end within $stop_limit s:" \
             "$(ps -o pid=,args= -p "$(IFS=,; echo "${left[*]}")" | tr -s ' \n' ' ')" >&2
-        echo "test: the registry entries of JACK servers among them are taken back by the next run" >&2
         kill -KILL "${left[@]}" 2>/dev/null || true
     fi
     for pid in "${server_pids[@]}"; do
@@ -172,10 +174,14 @@ stop_servers() {
     server_pids=()
 }
 
+# A JACK server whose clients were killed takes half a minute to end (and then dies of a
+# broken pipe), so a stop often kills it, and the tests' own servers too: their registry
+# entries are taken back at once (reclaim_stale_jack_entries, below).
 stop_everything() {
     set +e
     stop_stages
     stop_servers
+    reclaim_stale_jack_entries
 }
 
 on_signal() {
@@ -183,36 +189,11 @@ on_signal() {
     # A second Ctrl+C must not cut the clean-up short; the waits in it are bounded.
     trap '' INT TERM HUP PIPE
     set +e
-    echo "test: SIG$name: ending the tests and the servers (at most $(( 2 * stop_limit + 2 )) s)" >&2
+    echo "test: SIG$name: ending the tests and the servers" >&2
     stop_everything
     trap - EXIT "$name"
     kill -s "$name" "$$"
 }
-
-trap stop_everything EXIT
-trap 'on_signal INT' INT
-trap 'on_signal TERM' TERM
-trap 'on_signal HUP' HUP
-
-# One run at a time in a checkout: its JACK servers' names are the checkout's (below), so a
-# second run would find the first one's servers answering under them, and both would build in
-# the same folders. Everything the run starts inherits the lock, so servers that a run killed
-# outright left behind still hold it, and are named here.
-lock_file="$logs/run.lock"
-exec {lock_fd}>>"$lock_file"
-if ! flock -n "$lock_fd"; then
-    exec {lock_fd}>&-
-    echo "test: another test run in this checkout is going on; these processes hold $lock_file:" >&2
-    holders="$(find -L /proc/[0-9]*/fd -maxdepth 1 -samefile "$lock_file" 2>/dev/null | cut -d/ -f3 | sort -un || true)"
-    for pid in $holders; do
-        # A holder started by another holder is part of it.
-        grep -qx "$(ps -o ppid= -p "$pid" | tr -d ' ')" <<<"$holders" && continue
-        echo "  $(ps -o pid=,args= -p "$pid")" >&2
-    done
-    echo "test: wait for that run to end, or end those processes, then start again" >&2
-    trap - EXIT
-    exit 1
-fi
 
 # ---- The servers
 
@@ -476,6 +457,31 @@ run_tests() {
 
 # ---- The stages
 
+# One run at a time in a checkout: its JACK servers' names are the checkout's, so a second run
+# would find the first one's servers answering under them, and both would build in the same
+# folders. Everything the run starts inherits the lock, so servers that a run killed outright
+# left behind still hold it, and are named here.
+lock_file="$logs/run.lock"
+exec {lock_fd}>>"$lock_file"
+if ! flock -n "$lock_fd"; then
+    exec {lock_fd}>&-
+    echo "test: another test run in this checkout is going on; these processes hold $lock_file:" >&2
+    holders="$(find -L /proc/[0-9]*/fd -maxdepth 1 -samefile "$lock_file" 2>/dev/null | cut -d/ -f3 | sort -un || true)"
+    for pid in $holders; do
+        parent="$(ps -o ppid= -p "$pid" | tr -d ' ')" || continue
+        # A holder started by another holder is part of it.
+        grep -qx "$parent" <<<"$holders" && continue
+        echo "  $(ps -o pid=,args= -p "$pid")" >&2
+    done
+    echo "test: wait for that run to end, or end those processes, then start again" >&2
+    exit 1
+fi
+
+trap stop_everything EXIT
+trap 'on_signal INT' INT
+trap 'on_signal TERM' TERM
+trap 'on_signal HUP' HUP
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
 # Leaks inside the window system's and drawing libraries are theirs (see the file).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
@@ -490,10 +496,11 @@ stage_end() {
     stage_start=$SECONDS
 }
 
-# The ThreadSanitizer and fuzz builds, made beside the AddressSanitizer tests: those wait on
-# their servers much of the time, and the builds take the cores they leave idle. At the lowest
-# priority, so that the tests keep the cores they ask for; their output goes to a log, and
-# each build's own time is printed after the tests.
+# The ThreadSanitizer build, then the fuzz build, made beside the AddressSanitizer tests: those
+# wait on their servers much of the time, and the builds take the cores they leave idle. At the
+# lowest priority, so that the tests keep the cores they ask for. Their output goes to a log;
+# the ThreadSanitizer tests start once their build is done, the fuzz build going on beside
+# them, and each build's own time is printed when the script has waited for it.
 side_builds() {
     set -euo pipefail
     local start=$SECONDS
@@ -508,6 +515,22 @@ side_log="$root/build/side-builds.log"
 export -f configure side_builds
 export build_jobs
 
+# Waits until the side builds have made the named build (their log has its line), and prints
+# that line. A side build that failed ends the run with the end of the log.
+wait_for_side_build() {
+    local line="^== $1: "
+    while ! grep -q "$line" "$side_log" && alive "$side_pid"; do
+        sleep 0.5
+    done
+    if ! grep -q "$line" "$side_log"; then
+        wait_stage "$side_pid" || true
+        echo "test: the side builds failed before the $1 was done; the end of their log ($side_log):" >&2
+        tail -n 60 "$side_log" >&2
+        exit 1
+    fi
+    sed -n "s/$line\(.*\)\$/== $1 (beside the tests): \1/p" "$side_log"
+}
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: all tests"
 run_stage configure configure build/asan address
 run_stage build cmake --build build/asan -j"$build_jobs"
@@ -517,15 +540,8 @@ side_pid=$started_stage
 start_servers
 run_ctest build/asan "$@"
 stage_end "AddressSanitizer tests (the ThreadSanitizer and fuzz builds beside them)"
-side_status=0
-wait_stage "$side_pid" || side_status=$?
-sed -n 's/^== \(.*\)$/== \1 (beside the tests)/p' "$side_log"
-stage_end "Waiting for those builds after the tests"
-if (( side_status != 0 )); then
-    echo "test: the ThreadSanitizer or fuzz build failed; the end of its log ($side_log):" >&2
-    tail -n 60 "$side_log" >&2
-    exit 1
-fi
+wait_for_side_build "ThreadSanitizer build"
+stage_end "Waiting for the ThreadSanitizer build after the tests"
 
 echo "== ThreadSanitizer: tests labelled threads"
 listed="$(ctest --test-dir build/tsan -N -L threads)"
@@ -534,11 +550,16 @@ if [[ "$(sed -n 's/^Total Tests: *//p' <<<"$listed")" == "0" ]]; then
 else
     run_ctest build/tsan -L threads "$@"
 fi
-stage_end "ThreadSanitizer tests"
+stage_end "ThreadSanitizer tests (the fuzz build beside them)"
 
 # The fuzz targets need no servers.
 stop_servers
 
+wait_for_side_build "Fuzz build"
+wait_stage "$side_pid"
+stage_end "Waiting for the fuzz build after the tests"
+
+# Every core runs a target now: nothing else is left to run.
 echo "== Fuzz targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer): 10 s each"
-run_stage fuzz bash scripts/fuzz.sh 10
+FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" run_stage fuzz bash scripts/fuzz.sh 10
 stage_end "Fuzz targets"
