@@ -80,8 +80,8 @@ marked_processes() {
     grep -lzE "$pattern" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
 }
 
-# Asks the given processes to end, and whatever they start meanwhile, waits up to stop_limit
-# seconds, then kills what is left. $1 is the stage name for marked_processes ("" for all).
+# Asks the marked processes of a stage ("" for every stage) to end, and whatever they start
+# meanwhile, waits up to stop_limit seconds, then kills what is left.
 end_processes() {
     local stage="$1" pid pids left deadline=$(( SECONDS + stop_limit ))
     local -A asked=()
