@@ -50,6 +50,9 @@ pool_private="${VEDIDU_TEST_PRIVATE_JACK_SERVERS:-2}"
 logs="$root/build/test-servers"
 mkdir -p "$logs"
 
+# alive, test_jack_prefix, jack_registry.
+source scripts/test-support.sh
+
 # ---- Stopping
 #
 # Every long step (a build, ctest, the fuzz run) runs in a session of its own, so that a signal
@@ -64,14 +67,6 @@ stage_pids=()
 server_pids=()
 starting_fifo=""
 stop_limit=10
-
-# Whether a process is still there (a zombie has ended).
-alive() {
-    local stat
-    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-    stat="${stat##*) }"
-    [[ "${stat:0:1}" != Z ]]
-}
 
 # The processes that carry the mark: of one stage (by its name), or of every stage.
 marked_processes() {
@@ -243,28 +238,11 @@ start_display() {
 # from run to run (they differ between checkouts, which may test at the same time): whatever a
 # killed run left behind, this run takes back. A server that does not come up (the registry is
 # full of other users' servers) makes the pool smaller.
-jack_prefix="vedidu-test-$(printf '%s' "$root" | cksum | cut -d' ' -f1)"
+jack_prefix="$(test_jack_prefix "$root")"
 export JACK_NO_AUDIO_RESERVATION=1
 export VEDIDU_MIDI_API=jack
 uid="$(id -u)"
 
-# JACK 2 keeps its registry of servers in shared memory: a header ("JACK", protocol, type,
-# size, header length, entry length), then 8 entries of a pid and a NUL-terminated name,
-# "jack-<uid>:<server>:". Prints "<pid> <uid> <server>" for each entry in use; nothing for a
-# registry of another layout.
-jack_registry() {
-    local registry=/dev/shm/jack-shm-registry i offset pid name
-    [[ -r "$registry" && "$(head -c 4 "$registry")" == "KCAJ" ]] || return 0
-    [[ "$(od -An -t u4 -j 16 -N 4 "$registry" | tr -d ' ')" == $(( 24 + 8 * 264 )) ]] || return 0
-    for (( i = 0; i < 8; i++ )); do
-        offset=$(( 24 + i * 264 ))
-        pid="$(od -An -t d4 -j "$offset" -N 4 "$registry" | tr -d ' ')"
-        [[ "$pid" =~ ^[0-9]+$ ]] && (( pid > 0 )) || continue
-        name="$(dd if="$registry" bs=1 skip=$(( offset + 4 )) count=257 2>/dev/null | tr '\0' '\n' | head -n 1)"
-        [[ "$name" =~ ^jack-([0-9]+):(.*):$ ]] || continue
-        echo "$pid ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
-    done
-}
 
 # The pid of this user's JACK server of the given name as the registry holds it; empty when none.
 registered_jack_pid() {
@@ -322,15 +300,22 @@ stop_pid() {
 
 # An entry of this user's whose server died without ending (killed outright, by whoever) stays
 # until a server of the same name starts: such entries are taken back here by starting and
-# ending a server of that name. Other users' entries are theirs to take back.
+# ending a server of that name. Other users' entries are theirs to take back. JACK counts a
+# server whose process has not been reaped yet as running, so a few seconds are left for that.
 reclaim_stale_jack_entries() {
     local pid owner name
     while read -r pid owner name; do
         [[ "$owner" == "$uid" ]] || continue
         alive "$pid" && continue
         [[ "$name" =~ ^[A-Za-z0-9._-]+$ ]] || continue
+        for _ in $(seq 1 50); do
+            [[ -e "/proc/$pid" ]] || break
+            sleep 0.1
+        done
         echo "test: taking back the registry entry of JACK server $name (its process $pid has ended)"
-        start_jack_server "$name" || true
+        if ! start_jack_server "$name"; then
+            echo "test: it stays until a server of that name starts ($logs/$name.log)"
+        fi
         stop_pid "$started_pid"
     done < <(jack_registry)
 }
