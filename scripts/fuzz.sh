@@ -5,6 +5,7 @@
 # target's report and the path of the input that caused it, and exits non-zero.
 #
 #   scripts/fuzz.sh [seconds]
+#   scripts/fuzz.sh --build      only builds them
 #
 # Builds go to build/fuzz. What the fuzzers learn is kept in build/fuzz/corpus/<target>
 # (the seeds in tests/fuzz/corpus/ are only read); findings go to build/fuzz/findings/.
@@ -13,8 +14,11 @@
 set -euo pipefail
 
 seconds="${1:-60}"
-if [[ ! "$seconds" =~ ^[1-9][0-9]*$ ]]; then
-    echo "usage: scripts/fuzz.sh [seconds]" >&2
+build_only=0
+if [[ "$seconds" == --build ]]; then
+    build_only=1
+elif [[ ! "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: scripts/fuzz.sh [seconds | --build]" >&2
     exit 2
 fi
 
@@ -35,6 +39,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" \
     -DVEDIDU_BUILD_BENCH=OFF >/dev/null
 # Only the targets and the libraries they link.
 cmake --build "$build" --target vedidu_fuzzers -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+(( build_only )) && exit 0
 
 jobs="${FUZZ_JOBS:-$(( $(nproc) / 2 ))}"
 (( jobs < 1 )) && jobs=1

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer, then a short
-# run of every fuzz target (scripts/fuzz.sh 10), built with clang.
+# run of every fuzz target (scripts/fuzz.sh 10), built with clang. The ThreadSanitizer and
+# fuzz builds run beside the AddressSanitizer tests, at the lowest priority.
 # Extra arguments go to ctest (for example: -R RefCountedObject).
+#   CMAKE_BUILD_PARALLEL_LEVEL  compile jobs (default: the number of cores)
+#   CTEST_PARALLEL_LEVEL        tests at once (default: the number of cores)
+#
+# Sections: stopping (signals, the checkout's lock); the servers (X displays, JACK servers and
+# JACK's registry); ctest; the stages.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,6 +17,8 @@ cd "$root"
 bash scripts/install-deps.sh
 
 jobs="$(nproc)"
+build_jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
+test_jobs="${CTEST_PARALLEL_LEVEL:-$jobs}"
 
 configure() {
     local dir="$1" sanitizer="$2"
@@ -41,19 +49,148 @@ pool_private="${VEDIDU_TEST_PRIVATE_JACK_SERVERS:-2}"
 
 logs="$root/build/test-servers"
 mkdir -p "$logs"
+
+# alive, test_jack_prefix, jack_registry.
+source scripts/test-support.sh
+
+# ---- Stopping
+#
+# Every long step (a build, ctest, the fuzz run) runs in a session of its own, so that a signal
+# to this script reaches the trap at once instead of after the step, and carries a mark in its
+# environment that everything it starts inherits. A stop (SIGINT, SIGTERM, SIGHUP, or an error)
+# asks every marked process to end, the tests' own JACK servers included (they put themselves in
+# sessions of their own, out of reach of a process group), kills what is left after a while,
+# and then does the same with the pools' servers. Asked first: a JACK server killed outright
+# keeps its entry in JACK's registry, and the editor under test writes its settings.
+run_mark="$$-$(date +%s%N)"
+stage_pids=()
 server_pids=()
-trap stop_servers EXIT
+starting_fifo=""
+stop_limit=10
+
+# The processes that carry the mark: of one stage (by its name), or of every stage.
+marked_processes() {
+    local pattern="^VEDIDU_TEST_RUN=$run_mark/"
+    [[ -n "${1:-}" ]] && pattern="^VEDIDU_TEST_RUN=$run_mark/$1\$"
+    grep -lzE "$pattern" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
+}
+
+# Asks the marked processes of a stage ("" for every stage) to end, and whatever they start
+# meanwhile, waits up to stop_limit seconds, then kills what is left.
+end_processes() {
+    local stage="$1" pid pids left deadline=$(( SECONDS + stop_limit ))
+    local -A asked=()
+    for (( ; ; )); do
+        pids="$(marked_processes "$stage")"
+        left=()
+        for pid in $pids; do
+            alive "$pid" || continue
+            left+=("$pid")
+            if [[ -z "${asked[$pid]:-}" ]]; then
+                kill -TERM "$pid" 2>/dev/null || true
+                asked[$pid]=1
+            fi
+        done
+        (( ${#left[@]} == 0 )) && return 0
+        (( SECONDS >= deadline )) && break
+        sleep 0.2
+    done
+    echo "test: killing what did not end within $stop_limit s:" \
+        "$(ps -o pid=,comm= -p "$(IFS=,; echo "${left[*]}")" | tr -s ' \n' ' ')" >&2
+    kill -KILL "${left[@]}" 2>/dev/null || true
+}
+
+# Runs a step (a command or a function of this script's) in a session of its own, marked with
+# the stage name, and waits for it.
+run_stage() {
+    start_stage "$@"
+    wait_stage "$started_stage"
+}
+
+# Starts a step as run_stage does, without waiting; its pid is in started_stage.
+start_stage() {
+    local stage="$1"
+    shift
+    # What the shell starts in the background ignores SIGINT and SIGQUIT; the tests, and what
+    # they start, must find them as a terminal leaves them.
+    VEDIDU_TEST_RUN="$run_mark/$stage" setsid env --default-signal=INT,QUIT \
+        bash -c '"$@"' "$stage" "$@" </dev/null &
+    started_stage=$!
+    stage_pids+=("$started_stage")
+}
+
+# Waits for a step that start_stage started; its status is the step's.
+wait_stage() {
+    local status=0 pid kept=()
+    wait "$1" || status=$?
+    for pid in "${stage_pids[@]}"; do
+        [[ "$pid" == "$1" ]] || kept+=("$pid")
+    done
+    stage_pids=("${kept[@]}")
+    return "$status"
+}
+
+stop_stages() {
+    local pid
+    # The steps first (ctest, which would start the next tests), then what they started.
+    for pid in "${stage_pids[@]}"; do
+        kill -TERM -- "-$pid" 2>/dev/null || true
+    done
+    end_processes ""
+    for pid in "${stage_pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    stage_pids=()
+}
 
 stop_servers() {
-    local pid
+    local pid left deadline=$(( SECONDS + stop_limit ))
+    [[ -n "$starting_fifo" ]] && rm -f "$starting_fifo"
+    starting_fifo=""
     for pid in "${server_pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        kill -TERM "$pid" 2>/dev/null || true
     done
+    for (( ; ; )); do
+        left=()
+        for pid in "${server_pids[@]}"; do
+            alive "$pid" && left+=("$pid")
+        done
+        (( ${#left[@]} == 0 || SECONDS >= deadline )) && break
+        sleep 0.2
+    done
+    if (( ${#left[@]} > 0 )); then
+        echo "test: killing servers that did not end within $stop_limit s:" \
+            "$(ps -o pid=,args= -p "$(IFS=,; echo "${left[*]}")" | tr -s ' \n' ' ')" >&2
+        kill -KILL "${left[@]}" 2>/dev/null || true
+    fi
     for pid in "${server_pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
     server_pids=()
 }
+
+# A JACK server whose clients were killed takes half a minute to end (and then dies of a
+# broken pipe), so a stop often kills it, and the tests' own servers too: their registry
+# entries are taken back at once (reclaim_stale_jack_entries, below).
+stop_everything() {
+    set +e
+    stop_stages
+    stop_servers
+    reclaim_stale_jack_entries
+}
+
+on_signal() {
+    local name="$1"
+    # A second Ctrl+C must not cut the clean-up short; the waits in it are bounded.
+    trap '' INT TERM HUP PIPE
+    set +e
+    echo "test: SIG$name: ending the tests and the servers" >&2
+    stop_everything
+    trap - EXIT "$name"
+    kill -s "$name" "$$"
+}
+
+# ---- The servers
 
 # The window tests run on Xvfb, each display with a window manager as every desktop has one:
 # Openbox, a small reparenting one that frames, places and stacks windows and keeps the focus
@@ -61,15 +198,16 @@ stop_servers() {
 # display is ready once the window manager has announced itself on the root window.
 start_display() {
     local id="$1"
-    local fifo display="" wm_pid
-    fifo="$(mktemp -u "${TMPDIR:-/tmp}/vedidu-xvfb.XXXXXX")"
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$fifo" >"$logs/xvfb-$id.log" 2>&1 &
+    local display="" wm_pid
+    starting_fifo="$(mktemp -u "${TMPDIR:-/tmp}/vedidu-xvfb.XXXXXX")"
+    mkfifo "$starting_fifo"
+    Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$starting_fifo" >"$logs/xvfb-$id.log" 2>&1 &
     local xvfb_pid=$!
     server_pids+=("$xvfb_pid")
-    read -r -t 20 display <"$fifo" || true
-    rm -f "$fifo"
-    if [[ -z "$display" ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    read -r -t 20 display <"$starting_fifo" || true
+    rm -f "$starting_fifo"
+    starting_fifo=""
+    if [[ -z "$display" ]] || ! alive "$xvfb_pid"; then
         echo "test: Xvfb did not start; its log ($logs/xvfb-$id.log):" >&2
         cat "$logs/xvfb-$id.log" >&2
         exit 1
@@ -82,7 +220,7 @@ start_display() {
             export "VEDIDU_POOL_x_display_$id=:$display"
             return 0
         fi
-        kill -0 "$wm_pid" 2>/dev/null || break
+        alive "$wm_pid" || break
         sleep 0.1
     done
     echo "test: Openbox did not start on display :$display; its log ($logs/openbox-$id.log):" >&2
@@ -100,21 +238,45 @@ start_display() {
 # from run to run (they differ between checkouts, which may test at the same time): whatever a
 # killed run left behind, this run takes back. A server that does not come up (the registry is
 # full of other users' servers) makes the pool smaller.
-jack_prefix="vedidu-test-$(printf '%s' "$root" | cksum | cut -d' ' -f1)"
+jack_prefix="$(test_jack_prefix "$root")"
 export JACK_NO_AUDIO_RESERVATION=1
 export VEDIDU_MIDI_API=jack
+uid="$(id -u)"
 
-# Starts a JACK server of the given name; true once it answers. Its pid is in started_pid.
+
+# The pid of this user's JACK server of the given name as the registry holds it; empty when none.
+registered_jack_pid() {
+    local pid owner name
+    while read -r pid owner name; do
+        [[ "$owner" == "$uid" && "$name" == "$1" ]] && echo "$pid"
+    done < <(jack_registry)
+    return 0
+}
+
+jack_answers() {
+    JACK_DEFAULT_SERVER="$1" JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1
+}
+
+# Starts a JACK server of the given name; true once it answers as this run's own (the
+# registry names its process). A server of that name that answers already is somebody else's:
+# it is neither used nor started. The pid is in started_pid (empty when none was started).
 start_jack_server() {
-    local name="$1" log="$logs/$1.log"
+    local name="$1" log="$logs/$1.log" owner
+    started_pid=""
+    if jack_answers "$name"; then
+        owner="$(registered_jack_pid "$name")"
+        echo "test: a JACK server named $name runs already${owner:+ (process $owner)}, not this run's"
+        return 1
+    fi
     jackd --no-realtime --sync --timeout 2000 -n "$name" -d dummy -r 48000 -p 1024 >"$log" 2>&1 &
     started_pid=$!
     server_pids+=("$started_pid")
     for _ in $(seq 1 100); do
-        if JACK_DEFAULT_SERVER="$name" JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1; then
-            return 0
+        alive "$started_pid" || return 1
+        if jack_answers "$name"; then
+            owner="$(registered_jack_pid "$name")"
+            [[ "$owner" == "$started_pid" || -z "$(jack_registry)" ]] && return 0
         fi
-        kill -0 "$started_pid" 2>/dev/null || return 1
         sleep 0.1
     done
     return 1
@@ -122,7 +284,13 @@ start_jack_server() {
 
 stop_pid() {
     local pid kept=()
+    [[ -n "$1" ]] || return 0
     kill "$1" 2>/dev/null || true
+    for _ in $(seq 1 $(( stop_limit * 10 ))); do
+        alive "$1" || break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
     for pid in "${server_pids[@]}"; do
         [[ "$pid" == "$1" ]] || kept+=("$pid")
@@ -130,27 +298,26 @@ stop_pid() {
     server_pids=("${kept[@]}")
 }
 
-# JACK 2 keeps its registry of servers in shared memory: a "JACK" header, then 8 entries of a
-# pid and a name ("jack-<uid>:<server>:"). An entry whose server died without ending (killed
-# outright, by whoever) stays until a server of the same name starts; such entries are taken
-# back here by starting and ending a server of that name. A registry of another layout is left
-# alone.
+# An entry of this user's whose server died without ending (killed outright, by whoever) stays
+# until a server of the same name starts: such entries are taken back here by starting and
+# ending a server of that name. Other users' entries are theirs to take back. JACK counts a
+# server whose process has not been reaped yet as running, so a few seconds are left for that.
 reclaim_stale_jack_entries() {
-    local registry=/dev/shm/jack-shm-registry i offset pid name
-    [[ -r "$registry" && "$(head -c 4 "$registry")" == "KCAJ" ]] || return 0
-    for (( i = 0; i < 8; i++ )); do
-        offset=$(( 24 + i * 264 ))
-        pid="$(od -An -t d4 -j "$offset" -N 4 "$registry" | tr -d ' ')"
-        [[ "$pid" =~ ^[0-9]+$ ]] && (( pid > 0 )) || continue
-        [[ -d "/proc/$pid" ]] && continue
-        name="$(dd if="$registry" bs=1 skip=$(( offset + 4 )) count=257 2>/dev/null | tr -d '\0')"
-        name="${name#jack-*:}"
-        name="${name%:}"
+    local pid owner name
+    while read -r pid owner name; do
+        [[ "$owner" == "$uid" ]] || continue
+        alive "$pid" && continue
         [[ "$name" =~ ^[A-Za-z0-9._-]+$ ]] || continue
+        for _ in $(seq 1 50); do
+            [[ -e "/proc/$pid" ]] || break
+            sleep 0.1
+        done
         echo "test: taking back the registry entry of JACK server $name (its process $pid has ended)"
-        start_jack_server "$name" || true
+        if ! start_jack_server "$name"; then
+            echo "test: it stays until a server of that name starts ($logs/$name.log)"
+        fi
         stop_pid "$started_pid"
-    done
+    done < <(jack_registry)
 }
 
 start_servers() {
@@ -176,7 +343,7 @@ start_servers() {
     done
     if (( ${#private_ids[@]} == 0 )); then
         echo "test: no room in JACK's registry for a test's own server; the log ($logs/$jack_prefix-p0.log):" >&2
-        cat "$logs/$jack_prefix-p0.log" >&2
+        cat "$logs/$jack_prefix-p0.log" >&2 || true
         exit 1
     fi
     jack_ids=()
@@ -194,7 +361,7 @@ start_servers() {
     done
     if (( ${#jack_ids[@]} == 0 )); then
         echo "test: no JACK server started; the log of the first ($logs/$jack_prefix-j0.log):" >&2
-        cat "$logs/$jack_prefix-j0.log" >&2
+        cat "$logs/$jack_prefix-j0.log" >&2 || true
         exit 1
     fi
 
@@ -226,6 +393,8 @@ pool_entries() {
     done
 }
 
+# ---- ctest
+
 # Runs ctest in a build folder with the given arguments. A test that talks to the servers
 # (label integration) can fail when a JACK server stalls for some seconds on a loaded machine:
 # when only such tests failed, the servers' logs are shown and they run once more, one at a
@@ -234,9 +403,9 @@ run_ctest() {
     local dir="$1"
     shift
     local pools=(--resource-spec-file "$resource_file")
-    if ctest --test-dir "$dir" --output-on-failure -j"$jobs" "${pools[@]}" "$@"; then
-        return 0
-    fi
+    local status=0
+    run_tests "$dir" -j"$test_jobs" "${pools[@]}" "$@" || status=$?
+    (( status == 0 )) && return 0
     local failed_log="$dir/Testing/Temporary/LastTestsFailed.log"
     [[ -f "$failed_log" ]] || return 1
     local failed integration others log
@@ -252,8 +421,51 @@ run_ctest() {
     done
     echo "test: only tests that use the servers failed; they run once more, one at a time:"
     sed 's/^/  /' <<<"$failed"
-    ctest --test-dir "$dir" --output-on-failure "${pools[@]}" --rerun-failed
+    run_tests "$dir" "${pools[@]}" --rerun-failed
 }
+
+# One ctest run as a stage of its own. A test that ended without ending what it started (a
+# time-out, a crash) leaves its JACK server running in a session of its own; what is left when
+# ctest has ended is named and ended here.
+run_tests() {
+    local dir="$1" status=0 left
+    shift
+    run_stage ctest ctest --test-dir "$dir" --output-on-failure "$@" || status=$?
+    left="$(marked_processes ctest)"
+    if [[ -n "$left" ]]; then
+        echo "test: the tests left these processes running; they are ended:" \
+            "$(ps -o pid=,args= -p "$(tr '\n' ',' <<<"$left" | sed 's/,$//')" | tr -s ' \n' ' ')"
+        end_processes ctest
+    fi
+    return "$status"
+}
+
+# ---- The stages
+
+# One run at a time in a checkout: its JACK servers' names are the checkout's, so a second run
+# would find the first one's servers answering under them, and both would build in the same
+# folders. Everything the run starts inherits the lock, so servers that a run killed outright
+# left behind still hold it, and are named here.
+lock_file="$logs/run.lock"
+exec {lock_fd}>>"$lock_file"
+if ! flock -n "$lock_fd"; then
+    exec {lock_fd}>&-
+    echo "test: another test run in this checkout is going on; these processes hold $lock_file:" >&2
+    holders="$(find -L /proc/[0-9]*/fd -maxdepth 1 -samefile "$lock_file" 2>/dev/null | cut -d/ -f3 | sort -un || true)"
+    for pid in $holders; do
+        parent="$(ps -o ppid= -p "$pid" | tr -d ' ')" || continue
+        # A holder started by another holder is part of it.
+        grep -qx "$parent" <<<"$holders" && continue
+        echo "  $(ps -o pid=,args= -p "$pid")" >&2
+    done
+    echo "test: wait for that run to end, or end those processes, then start again" >&2
+    exit 1
+fi
+
+trap stop_everything EXIT
+trap 'on_signal INT' INT
+trap 'on_signal TERM' TERM
+trap 'on_signal HUP' HUP
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
 # Leaks inside the window system's and drawing libraries are theirs (see the file).
@@ -269,28 +481,70 @@ stage_end() {
     stage_start=$SECONDS
 }
 
+# The ThreadSanitizer build, then the fuzz build, made beside the AddressSanitizer tests: those
+# wait on their servers much of the time, and the builds take the cores they leave idle. At the
+# lowest priority, so that the tests keep the cores they ask for. Their output goes to a log;
+# the ThreadSanitizer tests start once their build is done, the fuzz build going on beside
+# them, and each build's own time is printed when the script has waited for it.
+side_builds() {
+    set -euo pipefail
+    local start=$SECONDS
+    configure build/tsan thread
+    cmake --build build/tsan --target vedidu_threads_tests -j"$build_jobs"
+    echo "== ThreadSanitizer build: $(( SECONDS - start )) s"
+    start=$SECONDS
+    bash scripts/fuzz.sh --build
+    echo "== Fuzz build: $(( SECONDS - start )) s"
+}
+side_log="$root/build/side-builds.log"
+export -f configure side_builds
+export build_jobs
+
+# Waits until the side builds have made the named build (their log has its line), and prints
+# that line. A side build that failed ends the run with the end of the log.
+wait_for_side_build() {
+    local line="^== $1: "
+    while ! grep -q "$line" "$side_log" && alive "$side_pid"; do
+        sleep 0.5
+    done
+    if ! grep -q "$line" "$side_log"; then
+        wait_stage "$side_pid" || true
+        echo "test: the side builds failed before the $1 was done; the end of their log ($side_log):" >&2
+        tail -n 60 "$side_log" >&2
+        exit 1
+    fi
+    sed -n "s/$line\(.*\)\$/== $1 (beside the tests): \1/p" "$side_log"
+}
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: all tests"
-configure build/asan address
-cmake --build build/asan -j"$jobs"
+run_stage configure configure build/asan address
+run_stage build cmake --build build/asan -j"$build_jobs"
 stage_end "AddressSanitizer build"
+start_stage side-builds nice -n 19 bash -c side_builds >"$side_log" 2>&1
+side_pid=$started_stage
 start_servers
 run_ctest build/asan "$@"
-stage_end "AddressSanitizer tests"
+stage_end "AddressSanitizer tests (the ThreadSanitizer and fuzz builds beside them)"
+wait_for_side_build "ThreadSanitizer build"
+stage_end "Waiting for the ThreadSanitizer build after the tests"
 
 echo "== ThreadSanitizer: tests labelled threads"
-configure build/tsan thread
-cmake --build build/tsan --target vedidu_threads_tests -j"$jobs"
 listed="$(ctest --test-dir build/tsan -N -L threads)"
 if [[ "$(sed -n 's/^Total Tests: *//p' <<<"$listed")" == "0" ]]; then
     echo "No test carries the label threads yet: skipping the ThreadSanitizer run."
 else
     run_ctest build/tsan -L threads "$@"
 fi
-stage_end "ThreadSanitizer build and tests"
+stage_end "ThreadSanitizer tests (the fuzz build beside them)"
 
 # The fuzz targets need no servers.
 stop_servers
 
+wait_for_side_build "Fuzz build"
+wait_stage "$side_pid"
+stage_end "Waiting for the fuzz build after the tests"
+
+# Every core runs a target now: nothing else is left to run.
 echo "== Fuzz targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer): 10 s each"
-bash scripts/fuzz.sh 10
+FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" run_stage fuzz bash scripts/fuzz.sh 10
 stage_end "Fuzz targets"

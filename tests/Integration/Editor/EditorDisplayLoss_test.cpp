@@ -7,6 +7,7 @@
 // settings must be written (readable, with the place the window was moved to in the session)
 // and the JACK server must still serve the simulator, which then ends as usual.
 #include "tests/Integration/Editor/EditorProcessSupport.h"
+#include "tests/support/Midi/PrivateJackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,52 +44,6 @@ constexpr const char* kLostLine = "Vedidu Editor: the display connection was los
 constexpr int kMovedLeft = 123;
 constexpr int kMovedTop = 77;
 
-// A JACK server of the test's own (dummy driver, asynchronous as a desktop's is): the editor
-// leaves it without the orderly end, and the test script's server, synchronous and shared
-// with the suites after this one, is kept out of that. Empty name when it did not start.
-class PrivateJackServer
-{
-public:
-    PrivateJackServer() : m_name("vedidu-display-loss-" + std::to_string(::getpid()))
-    {
-        std::vector<std::string> arguments{"jackd", "--no-realtime", "-n", m_name, "-d", "dummy",
-                                           "-r", "48000", "-p", "1024"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool spawned = posix_spawnp(&m_pid, "jackd", &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        if (!spawned)
-        {
-            m_pid = 0;
-            m_name.clear();
-            return;
-        }
-        ScopedEnvironment server("JACK_DEFAULT_SERVER", m_name.c_str());
-        if (!WaitUntil([] { return RunChildProcess({"/bin/sh", "-c", "jack_lsp >/dev/null 2>&1"}, {}, 5000).exitStatus == 0; }, 20000, 50))
-            m_name.clear();
-    }
-    ~PrivateJackServer()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    PrivateJackServer(const PrivateJackServer&) = delete;
-    PrivateJackServer& operator=(const PrivateJackServer&) = delete;
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_name;
-};
-
 class EditorDisplayLossTest : public ::testing::TestWithParam<DisplayLossCase>
 {
 };
@@ -106,9 +60,11 @@ TEST_P(EditorDisplayLossTest, TheEditorEndsWithStatus1AndItsSettingsWritten)
     const PointL rec3 = ControlCentre("fav3/recButton");
     ASSERT_GE(send3.x, 0);
 
-    PrivateJackServer jack;
-    ASSERT_FALSE(jack.Name().empty()) << "jackd did not start";
-    ScopedEnvironment jackServer("JACK_DEFAULT_SERVER", jack.Name().c_str());
+    // The editor leaves its JACK server without the orderly end: the test script's server,
+    // synchronous and shared with the suites after this one, is kept out of that. This one is
+    // asynchronous, as a desktop's is; JACK_DEFAULT_SERVER names it while it lives.
+    PrivateJackServer jack{false};
+    ASSERT_TRUE(jack.Start()) << jack.Log();
     ProcessHome home;
     TempFolder logFolder;
     SimulatorProcess simulator;

@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -61,6 +63,40 @@ bool Answers(const std::string& name)
     return true;
 }
 
+// JACK 2 keeps its servers in a registry in shared memory: a header (magic "JACK", protocol,
+// type, size, header length, entry length), then 8 entries of a pid and a NUL-terminated name
+// "jack-<uid>:<server>:". The pid of this user's server of the given name; 0 when none is
+// registered, -1 when the registry cannot be read or has another layout.
+pid_t RegisteredPid(const std::string& name)
+{
+    constexpr std::size_t kEntries = 8;
+    constexpr std::size_t kFirstEntry = 24;
+    constexpr std::size_t kEntrySize = 264;
+    constexpr std::size_t kNameSize = 257;
+    std::ifstream file("/dev/shm/jack-shm-registry", std::ios::binary);
+    std::vector<char> bytes(kFirstEntry + kEntries * kEntrySize);
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return -1;
+    const auto word = [&](std::size_t offset)
+    {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+        return value;
+    };
+    if (std::memcmp(bytes.data(), "KCAJ", 4) != 0 || word(16) != kFirstEntry + kEntries * kEntrySize)
+        return -1;
+    const std::string wanted = "jack-" + std::to_string(::getuid()) + ":" + name + ":";
+    for (std::size_t index = 0; index < kEntries; ++index)
+    {
+        const char* entry = bytes.data() + kFirstEntry + index * kEntrySize;
+        const std::string entryName(entry + 4, ::strnlen(entry + 4, kNameSize));
+        const auto pid = static_cast<pid_t>(word(kFirstEntry + index * kEntrySize));
+        if (pid > 0 && entryName == wanted)
+            return pid;
+    }
+    return 0;
+}
+
 } // namespace
 
 PrivateJackServer::PrivateJackServer(bool synchronous)
@@ -98,6 +134,17 @@ bool PrivateJackServer::Start()
                                     "suite in tests/CMakeLists.txt\n";
         return false;
     }
+    // A server of this name that answers already is somebody else's (another test run that
+    // was given the same name): this test must neither use it nor end it.
+    if (Answers(m_name))
+    {
+        const pid_t owner = RegisteredPid(m_name);
+        std::ofstream(LogPath(), std::ios::app)
+            << "a JACK server named " << m_name << " already runs"
+            << (owner > 0 ? " (process " + std::to_string(owner) + ")" : std::string())
+            << ", not this test's: another test run uses the same name\n";
+        return false;
+    }
     std::vector<std::string> words = {"jackd", "--no-realtime"};
     if (m_synchronous)
         words.insert(words.end(), {"--sync", "--timeout", "2000"});
@@ -117,7 +164,26 @@ bool PrivateJackServer::Start()
     if (spawned != 0)
         return false;
     m_pid = child;
-    return WaitUntil([&] { return Answers(m_name); });
+    // Started once it answers and the registry names this process as the server of the name:
+    // an answer alone could come from another run's server that took the name meanwhile, while
+    // this one is on its way out with "already active".
+    bool ended = false;
+    const bool started = WaitUntil(
+        [&]
+        {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                ended = true;
+            if (ended || !Answers(m_name))
+                return ended;
+            const pid_t owner = RegisteredPid(m_name);
+            return owner == m_pid || owner < 0;
+        });
+    if (ended)
+    {
+        m_pid = 0;
+        return false;
+    }
+    return started;
 }
 
 bool PrivateJackServer::Stop(int signal)

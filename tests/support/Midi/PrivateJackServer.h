@@ -28,7 +28,8 @@ public:
 
     const std::string& Name() const { return m_name; }
 
-    // Starts the server and waits until it answers; false when it does not (Log() says why).
+    // Starts the server and waits until it answers as this object's own; false when it does not,
+    // or when a server of the name runs already (Log() says why).
     bool Start();
     // Ends it with signal and waits for the process to go; true when it went.
     bool Stop(int signal = 15);
