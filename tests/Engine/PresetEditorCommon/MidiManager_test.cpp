@@ -192,12 +192,22 @@ protected:
 
     // Waits until every capture delivered so far has been through the manager's handler:
     // captures go one at a time through one worker, so a recorder hears a last message,
-    // sent now, only once every earlier capture has been handed to every subscriber.
+    // sent now, only once every earlier capture has been handed to every subscriber. It
+    // waits for that message itself: an earlier capture still on its way may reach the
+    // recorder before it reaches the manager.
     ::testing::AssertionResult AwaitDeliveries()
     {
+        const Bytes last = {0xFE};
         const RCPtr<CaptureRecorder> recorder(new CaptureRecorder());
         recorder->Subscribe(m_manager->GetMidiCommInterface(), kNidMidiDataCaptured);
-        const bool delivered = m_backend->DeliverMessage(m_input, {0xFE}) && recorder->WaitForCount(1);
+        const auto heard = [&]
+        {
+            for (const CaptureRecorder::Capture& capture : recorder->GetCaptures())
+                if (capture.bytes == last)
+                    return true;
+            return false;
+        };
+        const bool delivered = m_backend->DeliverMessage(m_input, last) && WaitUntil(heard);
         recorder->UnsubscribeAll();
         if (!delivered)
             return ::testing::AssertionFailure() << "the capture worker did not deliver a last message";
