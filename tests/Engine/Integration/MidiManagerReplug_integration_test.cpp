@@ -1,8 +1,9 @@
 // The MIDI manager and a controller whose ports go away and come back under the same names
 // within a second (a loose cable, a hub that resets), or whose connections to the editor are
-// cut while it stays (a patchbay, a session manager), on the test script's JACK server: the
-// editor's connections die, so the manager must find the controller again by them, not by
-// the names a listing shows. Every wait is bounded.
+// cut while it stays (a patchbay, a session manager), on the test script's JACK server, also
+// after opens that a late server cycle kept from seeing their connections (on a server of the
+// test's own, whose cycle it holds up): the editor's connections die, so the manager must find
+// the controller again by them, not by the names a listing shows. Every wait is bounded.
 #include "Engine/PresetEditorCommon/MidiManager.h"
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParameterTable.h"
@@ -10,8 +11,10 @@
 #include "QKFramework/Notification/NotificationCenterManager.h"
 #include "tests/support/Midi/CutConnectionCases.h"
 #include "tests/support/Midi/EditorMidiNames.h"
+#include "tests/support/Midi/JackClients.h"
 #include "tests/support/Midi/JackConnections.h"
 #include "tests/support/Midi/PresetModel.h"
+#include "tests/support/Midi/PrivateJackServer.h"
 #include "tests/support/Midi/SimulatedController.h"
 #include "tests/support/Midi/SimulatorProcess.h"
 #include "tests/support/WaitUntil.h"
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -276,6 +280,62 @@ TEST_P(MidiManagerCutConnectionIntegrationTest, ThePortsAreOpenAgainAfterTheNext
     SetModelTo(image);
     EXPECT_EQ(m_manager->SendPresetToDevice(5), 224);
     EXPECT_TRUE(WaitUntil([&] { return Stored(5) == ToBytes(image); })) << "the send never arrived";
+}
+
+
+// The ports are opened while the server's cycle is held up (a client of the test's own holds
+// it, as a loaded server's late client does), so the opens cannot see their connections; the
+// controller goes and comes back before anything looks at them again. The presence checker
+// must find the ports dead, and the REC after that brings its favorite.
+class MidiManagerLateCycleIntegrationTest : public ControllerOnJackTest
+{
+protected:
+    // A held cycle can outlast a loaded server's patience with its clients and leave it
+    // broken: the test holds up a server of its own.
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start()) << m_server.Log();
+        ControllerOnJackTest::SetUp();
+        m_backend = CreatePlatformMidiBackend(GetMidiBackendSettings());
+        SetMidiBackend(m_backend);
+    }
+
+    // The back end goes while its server still runs: the clients of one that ended are never
+    // closed. (The platform's own back end would stay until the process ends.)
+    void TearDown() override
+    {
+        ControllerOnJackTest::TearDown();
+        SetMidiBackend(nullptr);
+        m_backend = nullptr;
+        m_server.Stop();
+    }
+
+    PrivateJackServer m_server;
+    std::shared_ptr<IMidiBackend> m_backend;
+};
+
+TEST_F(MidiManagerLateCycleIntegrationTest, AReplugAfterOpensInALateCycleIsFoundAndTheRecAfterItWorks)
+{
+    ASSERT_TRUE(StartSimulator({"--replug", "100"}));
+
+    // Each cycle held up for longer than the manager takes to open its ports once RtMidi's
+    // close of an output (which waits for a cycle) has let it go on.
+    StallingJackClient stall;
+    ASSERT_TRUE(stall.IsOpen()) << "no JACK server to join";
+    ASSERT_TRUE(stall.Stall(std::chrono::milliseconds(1500), true));
+    m_manager = LMidiManager::Create();
+    ASSERT_TRUE(WaitUntil([&] { return m_manager->AreMidiPortsOpen(); }));
+    ASSERT_EQ(stall.CountConnections(kEditorMidiClientName), 0)
+        << "the server showed the connections: the opens may have seen them";
+    stall.Release();
+    ASSERT_TRUE(m_simulator.Replug());
+    ASSERT_TRUE(WaitUntil([&] { return Logged("# back"); }));
+
+    ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
+    DeliverNewsFor(std::chrono::milliseconds(6 * LMidiManager::kCheckIntervalMs));
+
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), QK_OK);
+    EXPECT_EQ(Model(), ToBytes(Pattern(4)));
 }
 
 } // namespace

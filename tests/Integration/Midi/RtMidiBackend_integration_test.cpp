@@ -3,6 +3,7 @@
 #include "QKFramework/Midi/MidiBackend.h"
 
 #include "tests/support/Midi/JackClients.h"
+#include "tests/support/Midi/PrivateJackServer.h"
 #include "tests/support/Midi/RecordingMidiSink.h"
 #include "tests/support/Midi/SimulatedController.h"
 #include "tests/support/Midi/SimulatorProcess.h"
@@ -302,8 +303,24 @@ void PrintTo(const LateCycle& row, std::ostream* out)
     *out << row.name;
 }
 
+// A held cycle can outlast a loaded server's patience with its clients and leave it broken, so
+// each of these tests holds up a server of its own, started before the simulator joins it.
 class RtMidiBackendLateCycleTest : public RtMidiBackendTest, public ::testing::WithParamInterface<LateCycle>
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start()) << m_server.Log();
+        RtMidiBackendTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        RtMidiBackendTest::TearDown();
+        m_backend.reset();
+    }
+
+    PrivateJackServer m_server;
 };
 
 INSTANTIATE_TEST_SUITE_P(Opens, RtMidiBackendLateCycleTest,
