@@ -12,6 +12,7 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -106,6 +107,31 @@ struct JackClientCloser
 };
 using JackClientHandle = std::unique_ptr<jack_client_t, JackClientCloser>;
 
+// Keeps the signals a program is sent from outside (a stop from the session or a terminal,
+// a child's end) off the threads libjack, RtMidi and the back end start meanwhile: a thread
+// inherits the mask of the one that starts it. One that lands in a libjack thread cuts its talk with the
+// server short (a socket read with a time-out ends with EINTR), so that the client breaks
+// half-way through a request, and a synchronous server left waiting for it breaks too. The
+// program's own threads take them as before.
+class OutsideSignalsBlocked
+{
+public:
+    OutsideSignalsBlocked()
+    {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGCHLD, SIGWINCH})
+            sigaddset(&blocked, signal);
+        pthread_sigmask(SIG_BLOCK, &blocked, &m_previous);
+    }
+    OutsideSignalsBlocked(const OutsideSignalsBlocked&) = delete;
+    OutsideSignalsBlocked& operator=(const OutsideSignalsBlocked&) = delete;
+    ~OutsideSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+
+private:
+    sigset_t m_previous{};
+};
+
 // A client of libjack's own when a JACK server answers, else null. It asks before an RtMidi
 // object is made: one made without a server writes its complaint to standard error, where
 // no callback can catch it yet. Keep it at least until the back end's own clients are there:
@@ -117,6 +143,7 @@ JackClientHandle AskJackServer(const std::string& clientName)
         return nullptr;
     RouteJackMessages();
     jack_status_t status{};
+    const OutsideSignalsBlocked blocked;
     return JackClientHandle(jack_client_open(clientName.c_str(), JackNoStartServer, &status));
 }
 
@@ -357,6 +384,7 @@ std::unique_ptr<RtMidiObject> MakeRtMidi(MidiSystem system, const std::string& c
         return nullptr;
     try
     {
+        const OutsideSignalsBlocked blocked;
         auto object = std::make_unique<RtMidiObject>(ToRtMidiApi(system), clientName);
         // RtMidi falls back to another compiled system when the one asked for is missing.
         if (object->getCurrentApi() != ToRtMidiApi(system))
@@ -693,7 +721,10 @@ private:
         if (index < 0)
             return kMidiNotFound;
         const int before = errors.Count();
-        object.openPort(static_cast<unsigned int>(index), ownName);
+        {
+            const OutsideSignalsBlocked blocked;
+            object.openPort(static_cast<unsigned int>(index), ownName);
+        }
         if (errors.Count() == before && object.isPortOpen())
             return kMidiOk;
         object.closePort();
@@ -798,7 +829,9 @@ public:
                            std::shared_ptr<PortWatch> watch)
         : m_enumerator(std::move(enumerator)), m_client(std::move(client)), m_watch(std::move(watch))
     {
-        // Only the worker's thread sends, so the count read around a send is its own.
+        // Only the worker's thread sends, so the count read around a send is its own. A send
+        // talks to the MIDI system as libjack's threads do: its thread takes no outside signal.
+        const OutsideSignalsBlocked blocked;
         m_worker = std::make_unique<MidiSendWorker>(
             [client = m_client](const std::vector<std::uint8_t>& bytes)
             {

@@ -11,10 +11,15 @@
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace QK
@@ -376,6 +381,58 @@ TEST_P(RtMidiBackendLateCycleTest, AConnectionOpenedDuringALateCycleIsJudgedByIt
     EXPECT_TRUE(GetsADump(*newOutput, fresh));
     EXPECT_FALSE(input->IsAlive());
     EXPECT_FALSE(output->IsAlive());
+}
+
+// The threads of this process, by their ids.
+std::set<std::string> Threads()
+{
+    std::set<std::string> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.insert(entry.path().filename().string());
+    return threads;
+}
+
+// Whether a thread of this process has signal blocked.
+bool Blocks(const std::string& thread, int signal)
+{
+    std::ifstream status("/proc/self/task/" + thread + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u;
+    return false;
+}
+
+// A stop sent to the program must reach its own threads, not those that talk to the MIDI
+// system: one that lands in a libjack thread breaks the client half-way through its talk with
+// the server. Every thread that making a back end, listing and opening both directions starts
+// has the program's stop signals blocked, while the thread that made them still takes them.
+TEST_F(RtMidiBackendTest, TheThreadsOfTheClientsLeaveStopSignalsToTheProgramsOwn)
+{
+    const std::set<std::string> before = Threads();
+    const std::shared_ptr<IMidiBackend> backend = CreatePlatformMidiBackend({"QK MIDI Signals", "VEDIDU_MIDI_API"});
+    const std::vector<std::string> inputs = backend->ListDevices(MidiDirection::Input);
+    const std::vector<std::string> outputs = backend->ListDevices(MidiDirection::Output);
+    const auto input = std::find(inputs.begin(), inputs.end(), SimulatorProcess::kPortName);
+    const auto output = std::find(outputs.begin(), outputs.end(), SimulatorProcess::kPortName);
+    ASSERT_NE(input, inputs.end());
+    ASSERT_NE(output, outputs.end());
+    RecordingMidiSink sink;
+    std::unique_ptr<IMidiInputConnection> in;
+    std::unique_ptr<IMidiOutputConnection> out;
+    ASSERT_EQ(backend->OpenInput(static_cast<std::size_t>(input - inputs.begin()), sink, in), kMidiOk);
+    ASSERT_EQ(backend->OpenOutput(static_cast<std::size_t>(output - outputs.begin()), out), kMidiOk);
+    ASSERT_EQ(in->Start(), kMidiOk);
+    ASSERT_TRUE(GetsADump(*out, sink));
+
+    std::vector<std::string> started;
+    for (const std::string& thread : Threads())
+        if (!before.count(thread))
+            started.push_back(thread);
+    ASSERT_FALSE(started.empty()) << "the clients started no thread";
+    for (const std::string& thread : started)
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            EXPECT_TRUE(Blocks(thread, signal)) << "thread " << thread << " takes signal " << signal;
+    EXPECT_FALSE(Blocks(std::to_string(gettid()), SIGTERM)) << "the mask was left on the thread that opened";
 }
 
 TEST_F(RtMidiBackendTest, TwoSimulatorsAreTwoDevicesOfTheSameName)

@@ -40,6 +40,7 @@
 #include <RtMidi.h>
 #include <jack/jack.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
@@ -70,18 +71,37 @@ using QK::TestSupport::SimulatedController;
 
 const char kName[] = "Vedidu";
 
-volatile std::sig_atomic_t g_stop = 0;
+std::atomic<bool> g_stop{false};
+std::atomic<bool> g_replug{false};
 
-void OnSignal(int)
+// SIGTERM and SIGINT (stop) and SIGUSR1 (replug) are taken by a thread of their own and blocked
+// everywhere else. One that lands in a libjack thread cuts its talk with the server short
+// (a socket read with a time-out ends with EINTR): the client breaks half-way through a
+// request, and a synchronous server that waits for it is left broken for the next test.
+// Called first thing, so that every thread started later inherits the mask.
+void TakeSignalsOnAThreadOfTheirOwn()
 {
-    g_stop = 1;
-}
-
-volatile std::sig_atomic_t g_replug = 0;
-
-void OnReplugSignal(int)
-{
-    g_replug = 1;
+    sigset_t taken;
+    sigemptyset(&taken);
+    sigaddset(&taken, SIGTERM);
+    sigaddset(&taken, SIGINT);
+    sigaddset(&taken, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    std::thread(
+        [taken]
+        {
+            for (;;)
+            {
+                int signal = 0;
+                if (sigwait(&taken, &signal) != 0)
+                    continue;
+                if (signal == SIGUSR1)
+                    g_replug = true;
+                else
+                    g_stop = true;
+            }
+        })
+        .detach();
 }
 
 // Messages from RtMidi's thread to the main thread, which does all the work.
@@ -400,16 +420,8 @@ private:
 int main(int argc, char** argv)
 {
     const pid_t parent = getppid();
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction replugAction = {};
-    replugAction.sa_handler = OnReplugSignal;
-    sigemptyset(&replugAction.sa_mask);
-    sigaction(SIGUSR1, &replugAction, nullptr);
+    TakeSignalsOnAThreadOfTheirOwn();
 
     SimulatedController::ReplyMode mode = SimulatedController::ReplyMode::Normal;
     std::string logPath;
@@ -528,8 +540,8 @@ int main(int argc, char** argv)
     Inbox inbox;
     std::unique_ptr<RtMidiIn> input;
     std::unique_ptr<RtMidiOut> output;
-    // A JACK client can fail to come up when a signal interrupts its talk with the server
-    // (another process of the test ending): such a start is tried again, a few times.
+    // A JACK client can fail to come up on a loaded server: such a start is tried again, a few
+    // times.
     constexpr int kAttempts = 3;
     // Also what a replug does when the ports come back: its clients went with them.
     const auto openPorts = [&]
@@ -592,7 +604,7 @@ int main(int argc, char** argv)
     // after replugMs; what was received and not yet answered is lost with them.
     const auto replug = [&]
     {
-        g_replug = 0;
+        g_replug = false;
         std::fprintf(log, "# away\n");
         std::fflush(log);
         input->cancelCallback();
