@@ -109,10 +109,10 @@ using JackClientHandle = std::unique_ptr<jack_client_t, JackClientCloser>;
 
 // Keeps the signals a program is sent from outside (a stop from the session or a terminal,
 // a child's end) off the threads libjack, RtMidi and the back end start meanwhile: a thread
-// inherits the mask of the one that starts it. One that lands in a libjack thread cuts its talk with the
-// server short (a socket read with a time-out ends with EINTR), so that the client breaks
-// half-way through a request, and a synchronous server left waiting for it breaks too. The
-// program's own threads take them as before.
+// inherits the mask of the one that starts it. One that lands in a libjack thread cuts its
+// talk with the server short (a socket read with a time-out ends with EINTR), so that the
+// client breaks half-way through a request, and a synchronous server left waiting for it
+// breaks too. The program's own threads take them as before.
 class OutsideSignalsBlocked
 {
 public:
