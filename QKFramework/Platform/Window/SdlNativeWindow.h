@@ -41,6 +41,8 @@ struct FrameExtents
     int top = 0;
     int right = 0;
     int bottom = 0;
+
+    bool operator==(const FrameExtents&) const = default;
 };
 bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents);
 

@@ -79,8 +79,7 @@ void SdlHostWindow::TieToOwner()
 bool SdlHostWindow::FitPlacedFrame(const FrameExtents& frame, bool shown)
 {
     const RectL work = m_system.GetWorkArea();
-    if (work.width <= 0 || work.height <= 0 || (frame.left == 0 && frame.top == 0 && frame.right == 0 &&
-                                                 frame.bottom == 0))
+    if (work.width <= 0 || work.height <= 0 || frame == FrameExtents{})
         return false;
     // The client area gives up what the frame takes: a window cut to the work area would
     // otherwise reach past it by its title bar.
@@ -109,9 +108,7 @@ bool SdlHostWindow::FitPlacedFrame(const FrameExtents& frame, bool shown)
 void SdlHostWindow::KeepFrameInside()
 {
     m_keepFrameInside = false;
-    const bool fittedAlready = m_fittedFrame.left == m_frame.left && m_fittedFrame.top == m_frame.top &&
-                               m_fittedFrame.right == m_frame.right && m_fittedFrame.bottom == m_frame.bottom;
-    if (!fittedAlready && !FitPlacedFrame(m_frame, true))
+    if (m_fittedFrame != m_frame && !FitPlacedFrame(m_frame, true))
         return;
     // Until SDL has heard where the frame went, it would report the place it was asked for.
     AwaitSdlPosition(m_window.Get(), m_placedFrame.x + m_frame.left, m_placedFrame.y + m_frame.top,
@@ -308,7 +305,7 @@ void SdlHostWindow::SetPlacement(const WindowPlacement& placement)
         m_keepFrameInside = !placement.maximized;
     }
     MoveWindow(rect);
-    m_fittedFrame = {-1, -1, -1, -1};
+    m_fittedFrame.reset();
     FrameExtents expected;
     if (!shown && RequestX11FrameExtents(m_window.Get(), expected, kPlacementWaitMs) &&
         FitPlacedFrame(expected, false))

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,8 +183,8 @@ private:
     RectL m_placedFrame{0, 0, 0, 0};
     bool m_keepFrameInside = false;
     // The frame the window manager said beforehand it would draw, which the placed window was
-    // fitted to; -1 for none.
-    FrameExtents m_fittedFrame{-1, -1, -1, -1};
+    // fitted to.
+    std::optional<FrameExtents> m_fittedFrame;
     StringArray m_droppedFiles;
 };
 
