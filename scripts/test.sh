@@ -243,7 +243,6 @@ export JACK_NO_AUDIO_RESERVATION=1
 export VEDIDU_MIDI_API=jack
 uid="$(id -u)"
 
-
 # The pid of this user's JACK server of the given name as the registry holds it; empty when none.
 registered_jack_pid() {
     local pid owner name
