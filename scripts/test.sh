@@ -297,14 +297,17 @@ stop_pid() {
     server_pids=("${kept[@]}")
 }
 
-# An entry of this user's whose server died without ending (killed outright, by whoever) stays
-# until a server of the same name starts: such entries are taken back here by starting and
-# ending a server of that name. Other users' entries are theirs to take back. JACK counts a
-# server whose process has not been reaped yet as running, so a few seconds are left for that.
+# An entry whose server died without ending (killed outright, by whoever) stays until a server of
+# the same name starts. Those of this checkout's runs (their names begin with its prefix) are taken
+# back here by starting and ending a server of that name. No other name is this run's to start:
+# another checkout's run may be about to start its own server under it (its tests end theirs and
+# start them again under the same names), "default" is the user's desktop server, and other users'
+# entries are theirs. JACK counts a server whose process has not been reaped yet as running, so a
+# few seconds are left for that.
 reclaim_stale_jack_entries() {
     local pid owner name
     while read -r pid owner name; do
-        [[ "$owner" == "$uid" ]] || continue
+        [[ "$owner" == "$uid" && "$name" == "$jack_prefix-"* ]] || continue
         alive "$pid" && continue
         [[ "$name" =~ ^[A-Za-z0-9._-]+$ ]] || continue
         for _ in $(seq 1 50); do
@@ -317,6 +320,30 @@ reclaim_stale_jack_entries() {
         fi
         stop_pid "$started_pid"
     done < <(jack_registry)
+}
+
+# When a server of this run's could not start and JACK's registry is full, the entries in it of
+# servers that have ended and are not this checkout's are named, in one line, once: they stay
+# until a server of their name starts, which is for their owners to do.
+others_dead_named=0
+name_others_dead_entries() {
+    local pid owner name entries=0 dead=()
+    (( others_dead_named )) && return 0
+    while read -r pid owner name; do
+        entries=$(( entries + 1 ))
+        alive "$pid" && continue
+        [[ "$owner" == "$uid" && "$name" == "$jack_prefix-"* ]] && continue
+        if [[ "$owner" == "$uid" ]]; then
+            dead+=("$name (process $pid)")
+        else
+            dead+=("$name (process $pid, user $owner)")
+        fi
+    done < <(jack_registry)
+    (( entries >= 8 && ${#dead[@]} > 0 )) || return 0
+    others_dead_named=1
+    local IFS=,
+    echo "test: JACK's registry is full; these entries, not this checkout's, belong to servers that have" \
+        "ended and stay until a server of their name starts:${dead[*]/#/ }"
 }
 
 start_servers() {
@@ -338,6 +365,7 @@ start_servers() {
         else
             stop_pid "$started_pid"
             echo "test: JACK server $jack_prefix-p$i did not start ($logs/$jack_prefix-p$i.log): one less"
+            name_others_dead_entries
         fi
     done
     if (( ${#private_ids[@]} == 0 )); then
@@ -353,6 +381,7 @@ start_servers() {
         else
             stop_pid "$started_pid"
             echo "test: JACK server $jack_prefix-j$i did not start ($logs/$jack_prefix-j$i.log): one less"
+            name_others_dead_entries
         fi
     done
     for pid in "${private_pids[@]}"; do
