@@ -55,6 +55,23 @@ inline constexpr std::uint32_t kMidiSendTimeoutMs = 10000;
 // The largest chunk of a SysEx message that reaches a sink in one call.
 inline constexpr std::size_t kMidiSysExChunkSize = 256;
 
+// What became of a message once its send has answered. A peer that answers what it is sent
+// must count on an answer to a message that may still go out.
+enum class MidiSendFate
+{
+    Sent,          // handed to the MIDI system
+    MayStillGoOut, // its time ran out while it was being sent (kMidiStillPlaying)
+    NotSent,       // refused, failed, or dropped before it was begun: it never goes out
+};
+
+// The fate of a message whose send answered result (a kMidi* code).
+constexpr MidiSendFate MidiSendFateOf(QKRESULT result) noexcept
+{
+    if (result == kMidiOk)
+        return MidiSendFate::Sent;
+    return result == kMidiStillPlaying ? MidiSendFate::MayStillGoOut : MidiSendFate::NotSent;
+}
+
 // ---- The input sink -------------------------------------------------------------------
 
 // Receives what an open input device delivers, on the back end's thread (a MIDI system
