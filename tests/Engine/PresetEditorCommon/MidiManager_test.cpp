@@ -756,21 +756,23 @@ TEST_F(MidiManagerTest, AfterARequestThatFailedToSendTheNextGetTakesItsOwnAnswer
         const char* what;
         std::function<void(FakeMidiBackend&, FakeMidiBackend::DeviceId)> failSend;
         bool neverLeft;
+        std::vector<std::uint8_t> requestsOut; // the presets whose requests reached the controller
     };
     const Case cases[] = {
         {"stalled under way, then out right before the next request",
-         [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output) { backend.StallNextSend(output); }, false},
+         [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output) { backend.StallNextSend(output); }, false,
+         {3, 5}},
         {"stalled under way, and never out",
          [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output)
          { backend.SetSendResult(output, kMidiStillPlaying); },
-         false},
+         false, {5}},
         {"dropped before it began",
          [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output)
          { backend.SetSendResult(output, kMidiNotReady); },
-         true},
+         true, {5}},
         {"refused", [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output)
          { backend.SetSendResult(output, kMidiError); },
-         true},
+         true, {5}},
     };
     for (const Case& c : cases)
     {
@@ -780,6 +782,7 @@ TEST_F(MidiManagerTest, AfterARequestThatFailedToSendTheNextGetTakesItsOwnAnswer
         SetControllerPreset(3, Pattern(3));
         SetControllerPreset(5, Pattern(5));
         const Bytes before = Model();
+        m_backend->ClearSent();
 
         c.failSend(*m_backend, m_output);
         EXPECT_EQ(m_manager->GetPresetFromMidiDevice(3), -1);
@@ -800,6 +803,10 @@ TEST_F(MidiManagerTest, AfterARequestThatFailedToSendTheNextGetTakesItsOwnAnswer
         EXPECT_EQ(m_manager->GetPresetFromMidiDevice(5), QK_OK);
         ASSERT_TRUE(AwaitDeliveries());
         EXPECT_TRUE(ModelIsFavorite(5)) << (ModelIsFavorite(3) ? "favorite 3 was shown as favorite 5" : "");
+        std::vector<std::uint8_t> requestsOut;
+        for (const Bytes& sent : SentBytes())
+            requestsOut.push_back(sent.at(7));
+        EXPECT_EQ(requestsOut, c.requestsOut);
         SetExtraAnswer(nullptr);
         SetModel(SimulatedController::DefaultPreset());
     }
