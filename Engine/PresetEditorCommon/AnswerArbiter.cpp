@@ -45,7 +45,7 @@ AnswerArbiter::Verdict AnswerArbiter::Arrived(std::optional<std::uint8_t> byte7)
     return Verdict::Hold;
 }
 
-AnswerArbiter::Outcome AnswerArbiter::FinishGet(bool requestSent, Clock::time_point now)
+AnswerArbiter::Outcome AnswerArbiter::FinishGet(MidiSendFate request, Clock::time_point now)
 {
     if (!m_waitingFor)
         return Outcome::NoAnswer;
@@ -59,7 +59,7 @@ AnswerArbiter::Outcome AnswerArbiter::FinishGet(bool requestSent, Clock::time_po
     m_refusedByByte7 = false;
     Keep(Pending::None, std::nullopt);
 
-    if (requestSent && pending != Pending::None)
+    if (request == MidiSendFate::Sent && pending != Pending::None)
     {
         // A dump is taken at once only when the room is used up. One held may leave room:
         // the answers it was left for were lost after all, and none is owed any more.
@@ -67,10 +67,12 @@ AnswerArbiter::Outcome AnswerArbiter::FinishGet(bool requestSent, Clock::time_po
         return pending == Pending::Taken ? Outcome::Answered : Outcome::HeldDumpTaken;
     }
     // Nothing taken: the room left is still owed, and the get's own answer with it once its
-    // request went out. Without a request, the dumps held meanwhile used up room as the late
-    // answers they were, and one taken came when none was owed: it answered nothing.
+    // request went out or may still go out. The dumps held meanwhile used up room as the late
+    // answers they were. One taken came once the room was used up: it answered nothing when
+    // the request never left, and by order it was the answer to one that went out during its
+    // send, so that is owed no more.
     m_owed = roomLeft;
-    if (requestSent)
+    if (request != MidiSendFate::NotSent && pending != Pending::Taken)
     {
         ++m_owed;
         m_waitUntil = now + kLateWindow;

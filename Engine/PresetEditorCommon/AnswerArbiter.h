@@ -26,8 +26,11 @@
 //    may be the late answer of an earlier get of the same preset. A get of an echoing
 //    controller asks at once, as byte 7 tells most of its late answers apart and room covers
 //    the rest.
-//  - A get whose request did not go out takes nothing: a dump held meanwhile is a late answer
-//    like any other, and one taken answered no request.
+//  - A get whose request did not go out, or may still go out (its send's time ran out while it
+//    was under way), takes nothing: a dump held meanwhile is a late answer like any other.
+//    One taken answered no request when the request never left; when it may still go out,
+//    the request is owed like one that went out, and a dump taken meanwhile was its answer
+//    by order (the request went out during the send).
 //  - Byte 7 is learnt from only the dump a get takes when it ends, its request sent. The
 //    belief is dropped as soon as it proves wrong: when a dump taken names another preset, or
 //    when a get that refused a dump by byte 7 ends without an answer (the one refused may
@@ -37,6 +40,8 @@
 // Not thread-safe: the MIDI manager calls it under its handler lock, from the capture worker
 // (Arrived) and the UI thread (the rest).
 #pragma once
+
+#include "QKFramework/Midi/MidiBackend.h"
 
 #include <bitset>
 #include <chrono>
@@ -69,8 +74,8 @@ public:
     {
         Answered,     // a dump was taken while the get waited (Take), and its request went out
         HeldDumpTaken,// the get's wait ended with a dump held: the last one held is its answer
-        NoAnswer,     // nothing to take, or its request never went out; its own answer is
-                      // owed now when it did
+        NoAnswer,     // nothing to take, or its request did not go out for sure; its own
+                      // answer is owed now when it did or may still
     };
 
     // When a get would have to wait before it asks (answers owed, the window still open and
@@ -80,9 +85,9 @@ public:
     void StartGet(std::int32_t preset);
     // A dump arrived; byte7 is its byte 7 when it has one.
     Verdict Arrived(std::optional<std::uint8_t> byte7);
-    // The get stops waiting. With requestSent false it asked for nothing: it takes nothing and
-    // owes nothing.
-    Outcome FinishGet(bool requestSent, Clock::time_point now);
+    // The get stops waiting; request says what became of its request. Unless it was sent, the
+    // get takes nothing; when it never left, nothing is owed for it.
+    Outcome FinishGet(MidiSendFate request, Clock::time_point now);
     // Everything learnt is dropped: no answer owed, nothing believed of byte 7.
     void Forget();
 

@@ -81,7 +81,7 @@ private:
 
 // One get's wait for its answer, from its request to its outcome: the preset-reply light red
 // and the arbiter told that the get asks. Finish ends the wait and sets the dump the arbiter
-// gives the get into the model, only then, when it is known whether the request went out; it
+// gives the get into the model, only then, when it is known what became of the request; it
 // answers whether a dump was set. A scope left by an exception still ends the wait, taking
 // nothing.
 class LMidiManager::DumpWait
@@ -102,17 +102,17 @@ public:
         if (!m_waiting)
             return;
         MutexLock lock(m_manager.m_handlerLock);
-        End(false);
+        End(MidiSendFate::NotSent);
     }
 
     // Under the handler lock no handler run is in progress, and none that starts later gives
-    // anything to this get. Without an answer, one is owed, unless the request never went out.
-    bool Finish(bool requestSent)
+    // anything to this get. Without an answer, one is owed, unless the request never left.
+    bool Finish(MidiSendFate request)
     {
         MutexLock lock(m_manager.m_handlerLock);
         const bool echoed = m_manager.m_arbiter.Echoes();
         bool taken = false;
-        if (End(requestSent) != AnswerArbiter::Outcome::NoAnswer && m_manager.m_heldValues)
+        if (End(request) != AnswerArbiter::Outcome::NoAnswer && m_manager.m_heldValues)
             taken = m_manager.SetDumpValues(*m_manager.m_heldValues);
         LogWhenEchoChanged(echoed, m_manager.m_arbiter);
         m_manager.m_heldValues.reset();
@@ -120,10 +120,10 @@ public:
     }
 
 private:
-    AnswerArbiter::Outcome End(bool requestSent)
+    AnswerArbiter::Outcome End(MidiSendFate request)
     {
         m_waiting = false;
-        const AnswerArbiter::Outcome outcome = m_manager.m_arbiter.FinishGet(requestSent, ArbiterClock::now());
+        const AnswerArbiter::Outcome outcome = m_manager.m_arbiter.FinishGet(request, ArbiterClock::now());
         m_manager.FollowOwedAnswers();
         return outcome;
     }
@@ -380,8 +380,10 @@ bool LMidiManager::IsDeviceReply(const Array<signed char>& bytes)
     return PresetSysEx::IsDeviceReply(bytes.GetBuffer(), bytes.GetCount());
 }
 
-QKRESULT LMidiManager::SendSysEx(const Array<signed char>& bytes, LMidiRenderPort* port)
+QKRESULT LMidiManager::SendSysEx(const Array<signed char>& bytes, LMidiRenderPort* port, MidiSendFate* fate)
 {
+    if (fate)
+        *fate = MidiSendFate::NotSent;
     if (!port || !m_comm)
         return kPortsNotOpen;
     Array<signed char> message;
@@ -389,7 +391,7 @@ QKRESULT LMidiManager::SendSysEx(const Array<signed char>& bytes, LMidiRenderPor
     if (Failed(framed))
         return framed;
     CheckerPause pause(*this);
-    return m_comm->SendByteArray(port, message);
+    return m_comm->SendByteArray(port, message, fate);
 }
 
 QKRESULT LMidiManager::SendPresetToDevice(std::int32_t preset)
@@ -424,11 +426,15 @@ QKRESULT LMidiManager::GetPresetFromMidiDevice(std::int32_t preset)
     CheckerPause pause(*this);
     const Array<signed char> request = BuildGetPresetRequest(preset);
     DumpWait wait(*this, preset);
-    const bool sent = SendSysEx(request, m_outputPort.Get()) >= 0;
+    // A send whose time ran out while under way fails the get as one that could not send,
+    // but its request may still reach the controller, and then its answer is owed.
+    MidiSendFate fate = MidiSendFate::NotSent;
+    SendSysEx(request, m_outputPort.Get(), &fate);
+    const bool sent = fate == MidiSendFate::Sent;
     if (sent && !m_presetReplyLight.IsGreen())
         WaitForGreen(m_presetReplyLight, kReplyTimeoutMs);
     // A dump the arbiter took while the wait ran out is still taken.
-    if (wait.Finish(sent))
+    if (wait.Finish(fate))
         return QK_OK;
     return sent ? kNoReply : kPortsNotOpen;
 }

@@ -90,11 +90,12 @@ public:
     // answers to earlier gets that timed out are still owed, it first waits for them (up to
     // AnswerArbiter::kLateWindow after the last time-out), then asks; its answer is told by
     // order, and while answers are owed byte 7 may refuse a dump once the controller has
-    // shown that it echoes the preset there (AnswerArbiter). 0 when its answer was taken; -1 when the ports are not open (or have
-    // gone, as for a send) or the request could not be sent; -3 when no usable answer came
-    // within 1000 ms of the request, or the give-up check ended the wait before it asked;
-    // 0x80070057 for a preset outside 0 to 8. The model changes only with 0. Asks once,
-    // never again.
+    // shown that it echoes the preset there (AnswerArbiter). 0 when its answer was taken; -1
+    // when the ports are not open (or have gone, as for a send) or the request could not be
+    // sent (its answer is owed all the same when the send's time ran out while it was under
+    // way: it may still go out); -3 when no usable answer came within 1000 ms of the request,
+    // or the give-up check ended the wait before it asked; 0x80070057 for a preset outside 0
+    // to 8. The model changes only with 0. Asks once, never again.
     virtual QKRESULT GetPresetFromMidiDevice(std::int32_t preset);
     // What these should send is not settled: -1 (0x80004005 for the request) when the ports
     // are not open, else 0x80004001 (not implemented); nothing is sent.
@@ -131,8 +132,9 @@ public:
 
     // Frames bytes as a SysEx message (F0 and F7 added where missing) and sends it through
     // port with the checker paused: the bytes sent; -1 without a port; 0x80004005 for a lone
-    // F0 or F7 or a failed send; 0x80070057 for no bytes.
-    QKRESULT SendSysEx(const Array<signed char>& bytes, LMidiRenderPort* port);
+    // F0 or F7 or a failed send; 0x80070057 for no bytes. fate, when given, learns what
+    // became of the message (LMidiCommInterface::SendByteArray).
+    QKRESULT SendSysEx(const Array<signed char>& bytes, LMidiRenderPort* port, MidiSendFate* fate = nullptr);
     // 1 when checking is not enabled; else stops the checker between passes (waiting for
     // a pass in progress to end, and for nothing else), disables checking and answers 0.
     // Until checking is resumed, no pass probes anything.

@@ -42,14 +42,35 @@ inline constexpr QKRESULT kMidiError = 1;
 inline constexpr QKRESULT kMidiNotFound = 6;
 // A message with no bytes, or a short message without a status byte (MMSYSERR_INVALPARAM).
 inline constexpr QKRESULT kMidiInvalidParameter = 11;
-// A send that did not complete within kMidiSendTimeoutMs (WinMM MIDIERR_NOTREADY).
+// A send whose time (kMidiSendTimeoutMs) ran out while the message was being sent: it may
+// still go out, late (WinMM MIDIERR_STILLPLAYING).
+inline constexpr QKRESULT kMidiStillPlaying = 65;
+// A send whose time ran out before the message was begun, behind one still being sent: it
+// never goes out (WinMM MIDIERR_NOTREADY).
 inline constexpr QKRESULT kMidiNotReady = 67;
 
-// The longest a send may take before it fails with kMidiNotReady.
+// The longest a send may take before it fails with kMidiStillPlaying or kMidiNotReady.
 inline constexpr std::uint32_t kMidiSendTimeoutMs = 10000;
 
 // The largest chunk of a SysEx message that reaches a sink in one call.
 inline constexpr std::size_t kMidiSysExChunkSize = 256;
+
+// What became of a message once its send has answered. A peer that answers what it is sent
+// must count on an answer to a message that may still go out.
+enum class MidiSendFate
+{
+    Sent,          // handed to the MIDI system
+    MayStillGoOut, // its time ran out while it was being sent (kMidiStillPlaying)
+    NotSent,       // refused, failed, or dropped before it was begun: it never goes out
+};
+
+// The fate of a message whose send answered result (a kMidi* code).
+constexpr MidiSendFate MidiSendFateOf(QKRESULT result) noexcept
+{
+    if (result == kMidiOk)
+        return MidiSendFate::Sent;
+    return result == kMidiStillPlaying ? MidiSendFate::MayStillGoOut : MidiSendFate::NotSent;
+}
 
 // ---- The input sink -------------------------------------------------------------------
 
@@ -104,14 +125,15 @@ public:
     // Sends one short message packed as IMidiInputSink::OnMidiShortMessage describes; the
     // status byte decides how many bytes go out. Returns when the message has been handed
     // to the system: 0, kMidiInvalidParameter for a low byte that is not a status byte or is
-    // F0 or F7, kMidiNotReady after kMidiSendTimeoutMs, else kMidiError.
+    // F0 or F7, kMidiStillPlaying or kMidiNotReady after kMidiSendTimeoutMs (the message
+    // still being sent, or not begun), else kMidiError.
     virtual QKRESULT SendShort(std::uint32_t message) = 0;
 
     // Sends count bytes unchanged as one long message (normally a whole SysEx message).
     // Returns when the message has been handed to the system: 0, kMidiInvalidParameter for
-    // no bytes, kMidiNotReady after kMidiSendTimeoutMs, else kMidiError. The back end
-    // copies the bytes: the caller's buffer is not used after the call returns, whatever
-    // the result.
+    // no bytes, kMidiStillPlaying or kMidiNotReady after kMidiSendTimeoutMs, as for
+    // SendShort, else kMidiError. The back end copies the bytes: the caller's buffer is not
+    // used after the call returns, whatever the result.
     virtual QKRESULT SendLong(const std::uint8_t* bytes, std::size_t count) = 0;
 
     // As IMidiInputConnection::IsAlive.

@@ -228,18 +228,22 @@ QKRESULT LMidiComm::OpenRenderPort(const WString& name, RCPtr<LMidiRenderPort>& 
     return QK_OK;
 }
 
-QKRESULT LMidiComm::SendBuffer(LMidiRenderPort* port, const ConstRCPtr<LIBuffer>& buffer)
+QKRESULT LMidiComm::SendBuffer(LMidiRenderPort* port, const ConstRCPtr<LIBuffer>& buffer, MidiSendFate* fate)
 {
+    if (fate)
+        *fate = MidiSendFate::NotSent;
     if (!port || !buffer || buffer->GetSize() == 0)
         return QK_E_INVALIDARG;
-    return port->Send(static_cast<const std::uint8_t*>(buffer->GetBuffer()), buffer->GetSize());
+    return port->Send(static_cast<const std::uint8_t*>(buffer->GetBuffer()), buffer->GetSize(), fate);
 }
 
-QKRESULT LMidiComm::SendByteArray(LMidiRenderPort* port, const Array<signed char>& bytes)
+QKRESULT LMidiComm::SendByteArray(LMidiRenderPort* port, const Array<signed char>& bytes, MidiSendFate* fate)
 {
+    if (fate)
+        *fate = MidiSendFate::NotSent;
     if (!port || bytes.GetCount() == 0)
         return QK_E_INVALIDARG;
-    return port->Send(reinterpret_cast<const std::uint8_t*>(bytes.GetBuffer()), bytes.GetCount());
+    return port->Send(reinterpret_cast<const std::uint8_t*>(bytes.GetBuffer()), bytes.GetCount(), fate);
 }
 
 std::uint32_t LMidiComm::Run(const ConstRCPtr<LRefCountedObject>& params)

@@ -50,8 +50,10 @@ public:
 
     QKRESULT OpenCapturePort(const WString& name, RCPtr<LMidiCapturePort>& port) override;
     QKRESULT OpenRenderPort(const WString& name, RCPtr<LMidiRenderPort>& port) override;
-    QKRESULT SendBuffer(LMidiRenderPort* port, const ConstRCPtr<LIBuffer>& buffer) override;
-    QKRESULT SendByteArray(LMidiRenderPort* port, const Array<signed char>& bytes) override;
+    QKRESULT SendBuffer(LMidiRenderPort* port, const ConstRCPtr<LIBuffer>& buffer,
+                        MidiSendFate* fate = nullptr) override;
+    QKRESULT SendByteArray(LMidiRenderPort* port, const Array<signed char>& bytes,
+                           MidiSendFate* fate = nullptr) override;
     bool TakeDeviceLoss(const WString& name, bool input) override;
 
     // One capture's delivery, on the capture worker: posts it to the notification centre

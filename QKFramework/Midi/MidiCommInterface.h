@@ -12,6 +12,7 @@
 // Every operation may be called on any thread.
 #pragma once
 
+#include "QKFramework/Midi/MidiBackend.h"
 #include "QKFramework/Midi/MidiCaptureNotificationData.h"
 #include "QKFramework/Midi/MidiFilter.h"
 #include "QKFramework/Notification/NotificationCenter.h"
@@ -67,9 +68,13 @@ public:
     // begins with a status byte other than F0 or F7, the length its status gives (a short
     // message); otherwise the whole count (a long message). 0x80070057 for no port, no bytes
     // or a short message with fewer bytes than its status needs; 0x80004005 when the MIDI
-    // system fails or does not take the message within 10 s.
-    virtual QKRESULT SendBuffer(LMidiRenderPort* port, const ConstRCPtr<LIBuffer>& buffer) = 0;
-    virtual QKRESULT SendByteArray(LMidiRenderPort* port, const Array<signed char>& bytes) = 0;
+    // system fails or does not take the message within 10 s. fate, when given, learns what
+    // became of the message: Sent exactly when the bytes sent are answered, MayStillGoOut
+    // when the 10 s ran out while it was being sent (so that a peer may still get it, late).
+    virtual QKRESULT SendBuffer(LMidiRenderPort* port, const ConstRCPtr<LIBuffer>& buffer,
+                                MidiSendFate* fate = nullptr) = 0;
+    virtual QKRESULT SendByteArray(LMidiRenderPort* port, const Array<signed char>& bytes,
+                                   MidiSendFate* fate = nullptr) = 0;
 
     // A copy of receiver's filter, or null.
     virtual ConstRCPtr<LIMidiFilter> GetFilter(const LNotificationReceiver* receiver) const;

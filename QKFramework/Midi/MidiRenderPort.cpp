@@ -59,8 +59,12 @@ bool LMidiRenderPort::IsAlive() const
     return connection && connection->IsAlive();
 }
 
-QKRESULT LMidiRenderPort::Send(const std::uint8_t* bytes, std::uint32_t count)
+QKRESULT LMidiRenderPort::Send(const std::uint8_t* bytes, std::uint32_t count, MidiSendFate* fate)
 {
+    MidiSendFate unused = MidiSendFate::NotSent;
+    MidiSendFate& outcome = fate ? *fate : unused;
+    outcome = MidiSendFate::NotSent;
+
     // Whatever this wait answers, the send goes on: the light only keeps long messages
     // apart while they can be.
     m_idle.Wait(kMidiSendTimeoutMs);
@@ -77,9 +81,8 @@ QKRESULT LMidiRenderPort::Send(const std::uint8_t* bytes, std::uint32_t count)
         std::uint32_t message = 0;
         for (std::uint32_t i = 0; i < count && i < 4; ++i)
             message |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-        if (connection->SendShort(message) != kMidiOk)
-            return QK_E_FAIL;
-        return static_cast<QKRESULT>(length);
+        outcome = MidiSendFateOf(connection->SendShort(message));
+        return outcome == MidiSendFate::Sent ? static_cast<QKRESULT>(length) : QK_E_FAIL;
     }
 
     if (!connection)
@@ -90,7 +93,8 @@ QKRESULT LMidiRenderPort::Send(const std::uint8_t* bytes, std::uint32_t count)
         explicit InFlight(TrafficLight& l) : light(l) { light.SetRed(); }
         ~InFlight() { light.SetGreen(); }
     } inFlight(m_idle);
-    return connection->SendLong(bytes, count) == kMidiOk ? static_cast<QKRESULT>(count) : QK_E_FAIL;
+    outcome = MidiSendFateOf(connection->SendLong(bytes, count));
+    return outcome == MidiSendFate::Sent ? static_cast<QKRESULT>(count) : QK_E_FAIL;
 }
 
 } // namespace QK

@@ -47,8 +47,9 @@ private:
     // As LMidiCapturePort::SearchAndOpen.
     QKRESULT SearchAndOpen(const std::vector<std::string>& productNames);
     void Close();
-    // The sending routine behind both send operations; count is at least 1.
-    QKRESULT Send(const std::uint8_t* bytes, std::uint32_t count);
+    // The sending routine behind both send operations; count is at least 1. fate, when
+    // given, learns what became of the message.
+    QKRESULT Send(const std::uint8_t* bytes, std::uint32_t count, MidiSendFate* fate);
 
     std::shared_ptr<IMidiOutputConnection> GetConnection() const;
 

@@ -1,13 +1,14 @@
 // libFuzzer target for the answer arbiter, judged against a model controller that knows
 // which get each dump answers (ModelController.h). The input is a run of events, one or two
-// bytes each: a get asks (its request going out or not), the controller sends or loses its
-// next answer, time passes, the get's wait ends, the controller changes what it puts in
-// byte 7, the ports close (the controller unplugged). A get waits as the MIDI manager's
-// does: first as long as the arbiter says, then 1000 ms for its answer, less when one is
-// taken.
+// bytes each: a get asks (its request going out, not going out, or stalling on the way when
+// its send gives up while under way), the controller sends or loses its next answer, a
+// stalled request arrives or is lost, time passes, the get's wait ends, the controller
+// changes what it puts in byte 7, the ports close (the controller unplugged). A get waits as
+// the MIDI manager's does: first as long as the arbiter says, then 1000 ms for its answer,
+// less when one is taken; one whose request was not sent ends without waiting.
 //
 // Checked is what the contract promises of gets and their answers, and nothing else:
-//  - a get whose request did not go out takes nothing;
+//  - a get whose request did not go out, or may still go out, takes nothing;
 //  - a get that asks with no answer owed takes the first dump after its request;
 //  - a get takes its own answer when it comes while the get waits, unless a dump was taken
 //    before it came; byte 7 may refuse it only when it names another preset, and that costs
@@ -37,6 +38,7 @@ using QK::Fuzz::ModelController;
 using Clock = AnswerArbiter::Clock;
 using Verdict = AnswerArbiter::Verdict;
 using Outcome = AnswerArbiter::Outcome;
+using QK::MidiSendFate;
 
 constexpr std::chrono::milliseconds kReplyWait{1000};
 constexpr std::chrono::seconds kLateAnswerWindow{2};
@@ -52,7 +54,7 @@ struct Get
 {
     std::uint32_t id = 0;
     std::int32_t preset = 0;
-    bool sent = false;
+    MidiSendFate request = MidiSendFate::Sent;
     Clock::time_point deadline;
     bool askedWithNoneOwed = false;
     bool askedBelievingEcho = false;
@@ -72,7 +74,7 @@ class Run
 public:
     Run() { m_now = Clock::time_point{} + std::chrono::hours(1); }
 
-    void Ask(std::int32_t preset, bool sent)
+    void Ask(std::int32_t preset, MidiSendFate request)
     {
         if (m_get)
             return;
@@ -87,14 +89,16 @@ public:
         Get get;
         get.id = ++m_lastId;
         get.preset = preset;
-        get.sent = sent;
+        get.request = request;
         get.deadline = m_now + kReplyWait;
         get.askedWithNoneOwed = m_arbiter.Owed() == 0;
         get.askedBelievingEcho = m_arbiter.Echoes();
         m_get = get;
         m_arbiter.StartGet(preset);
-        if (sent)
+        if (request == MidiSendFate::Sent)
             m_controller.Receive(get.id, preset);
+        else if (request == MidiSendFate::MayStillGoOut)
+            m_controller.Stall(get.id, preset);
         Observe();
     }
 
@@ -131,10 +135,21 @@ public:
         Observe();
     }
 
+    // A stalled request reaches the controller (at any time: also while its own get still
+    // waits for its send), or never does.
+    void ReleaseStalled(bool arrives)
+    {
+        if (arrives)
+            m_controller.ReleaseStalled();
+        else
+            m_controller.DropStalled();
+        Observe();
+    }
+
     // Time passes; a get whose wait runs out meanwhile ends when it does.
     void Pass(std::chrono::milliseconds span)
     {
-        if (m_get && (m_get->taken || !m_get->sent))
+        if (m_get && (m_get->taken || m_get->request != MidiSendFate::Sent))
             Finish(m_now);
         else if (m_get && m_now + span >= m_get->deadline)
             Finish(m_get->deadline);
@@ -142,13 +157,13 @@ public:
         Observe();
     }
 
-    // The get stops waiting: at once when it took a dump or sent nothing, else when its
-    // 1000 ms are over.
+    // The get stops waiting: at once when it took a dump or its request was not sent, else
+    // when its 1000 ms are over.
     void EndWait()
     {
         if (!m_get)
             return;
-        if (!m_get->taken && m_get->sent)
+        if (!m_get->taken && m_get->request == MidiSendFate::Sent)
             m_now = m_get->deadline;
         Finish(m_now);
         Observe();
@@ -181,7 +196,7 @@ private:
     {
         const Get get = *m_get;
         m_get.reset();
-        const Outcome outcome = m_arbiter.FinishGet(get.sent, at);
+        const Outcome outcome = m_arbiter.FinishGet(get.request, at);
         std::optional<Dump> taken;
         if (outcome == Outcome::Answered)
             taken = get.taken;
@@ -189,11 +204,12 @@ private:
             taken = get.held;
         FUZZ_CHECK(outcome == Outcome::NoAnswer || taken);
 
-        if (!get.sent)
+        const bool sent = get.request == MidiSendFate::Sent;
+        if (!sent)
             FUZZ_CHECK(!taken);
-        if (get.sent && get.askedWithNoneOwed && get.first)
+        if (sent && get.askedWithNoneOwed && get.first)
             FUZZ_CHECK(taken && taken->sent.get == get.first->sent.get);
-        if (get.own)
+        if (sent && get.own)
         {
             if (taken)
                 FUZZ_CHECK(taken->sent.get == get.id);
@@ -208,7 +224,7 @@ private:
         }
         if (taken && taken->sent.get != get.id)
             JudgeOtherAnswerTaken(get, *taken, outcome);
-        if (outcome == Outcome::NoAnswer && get.sent)
+        if (outcome == Outcome::NoAnswer && get.request != MidiSendFate::NotSent)
         {
             m_lastTimeOut = at;
             m_timedOutAt[get.id] = at;
@@ -248,7 +264,7 @@ private:
     Clock::time_point m_now;
     std::optional<Get> m_get;
     std::uint32_t m_lastId = 0;
-    // When each get whose request went out ended without an answer.
+    // When each get whose request went out, or may still go out, ended without an answer.
     std::map<std::uint32_t, Clock::time_point> m_timedOutAt;
     std::optional<Clock::time_point> m_lastTimeOut;
     // A get took another get's answer, and the controller still has answers to send.
@@ -272,7 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
         {
             const std::uint8_t asked = value();
-            run.Ask((asked & 0x7F) % (kLastPreset + 1), !(asked & 0x80));
+            const MidiSendFate request = !(asked & 0x80)  ? MidiSendFate::Sent
+                                         : !(asked & 0x40) ? MidiSendFate::NotSent
+                                                           : MidiSendFate::MayStillGoOut;
+            run.Ask((asked & 0x7F) % (kLastPreset + 1), request);
             break;
         }
         case 1:
@@ -280,7 +299,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run.Deliver();
             break;
         case 2:
-            run.Lose();
+            // On the way: an answer lost, or a stalled request arriving or lost.
+            if ((event >> 3) % 3 == 0)
+                run.Lose();
+            else
+                run.ReleaseStalled((event >> 3) % 3 == 1);
             break;
         case 3:
             run.Pass(std::chrono::milliseconds(25 * value()));

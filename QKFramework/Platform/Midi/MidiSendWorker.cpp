@@ -93,9 +93,13 @@ QKRESULT MidiSendWorker::Send(const std::uint8_t* bytes, std::size_t count, std:
     m_state->wake.notify_one();
     if (m_state->finished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return job->done; }))
         return job->result;
-    // Not begun yet: it must not go out later, after the caller has been told it failed.
+    // Not begun yet: it must not go out later, after the caller has been told it failed. Begun:
+    // it is the MIDI system's now, and may still go out.
     auto& jobs = m_state->jobs;
-    jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
+    const auto queued = std::remove(jobs.begin(), jobs.end(), job);
+    if (queued == jobs.end())
+        return kMidiStillPlaying;
+    jobs.erase(queued, jobs.end());
     return kMidiNotReady;
 }
 

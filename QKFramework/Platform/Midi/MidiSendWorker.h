@@ -4,7 +4,8 @@
 //
 // Send copies the bytes, so the caller's buffer is free again when Send returns, whatever
 // the outcome. A message whose time ran out before it was begun is never sent; one already
-// being sent finishes on the worker thread, which later messages then wait behind.
+// being sent finishes on the worker thread, which later messages then wait behind, and may
+// still go out: the two time-outs answer differently.
 //
 // The send function runs on the worker thread only. Shutdown (and the destructor) waits up
 // to the join limit for a send in progress; a worker still stuck then is detached and
@@ -38,8 +39,9 @@ public:
     MidiSendWorker& operator=(const MidiSendWorker&) = delete;
     ~MidiSendWorker();
 
-    // The send function's result, kMidiNotReady when it has not finished within timeoutMs,
-    // kMidiError once shut down or when the thread could not be made.
+    // The send function's result; when it has not finished within timeoutMs,
+    // kMidiStillPlaying once it was begun and kMidiNotReady when it never will be; kMidiError
+    // once shut down or when the thread could not be made.
     QKRESULT Send(const std::uint8_t* bytes, std::size_t count, std::uint32_t timeoutMs);
 
     // Stops taking messages, fails those still waiting and ends the thread (see above).

@@ -30,6 +30,7 @@ struct Step
         Arrive,    // value: byte 7 (kNoByte7 for a dump without one); expect: the verdict
         End,       // the get stops waiting, its request sent; expect: the outcome
         EndUnsent, // the get stops waiting, its request never went out; expect: the outcome
+        EndStalled,// the get stops, its send's time run out while under way; expect: the outcome
         WaitsUntil,// value: until when a get must wait before asking (-1: not at all)
         Forget,
     } kind;
@@ -53,6 +54,10 @@ Step End(long at, Outcome outcome)
 Step EndUnsent(long at, Outcome outcome)
 {
     return {Step::EndUnsent, at, 0, static_cast<int>(outcome)};
+}
+Step EndStalled(long at, Outcome outcome)
+{
+    return {Step::EndStalled, at, 0, static_cast<int>(outcome)};
 }
 Step WaitsUntil(long at, long until)
 {
@@ -133,6 +138,29 @@ TEST(AnswerArbiterTest, EachDumpAnswersWhatItsOrderAndByte7Say)
         {"a request that never went out: the dump it held is the late answer it was, not taken",
          {Ask(0, 1), End(1000, Outcome::NoAnswer), Ask(1000 + kWindow, 2), Arrive(1, Verdict::Hold),
           EndUnsent(1100 + kWindow, Outcome::NoAnswer), WaitsUntil(1100 + kWindow, -1), Arrive(2, Verdict::Unsolicited)},
+         false},
+        {"a request that may still go out owes its answer: between gets it is set aside, and the next get asks "
+         "at once",
+         {Ask(0, 3), EndStalled(10000, Outcome::NoAnswer), WaitsUntil(10000, 10000 + kWindow),
+          Arrive(3, Verdict::SetAsideLate), WaitsUntil(10100, -1), Ask(10100, 5), Arrive(5, Verdict::Take),
+          End(10200, Outcome::Answered)},
+         false},
+        {"a request that goes out after its send gave up: its answer comes while the next get waits, is held, "
+         "and the get's own replaces it",
+         {Ask(0, 3), EndStalled(10000, Outcome::NoAnswer), WaitsUntil(10000 + kWindow - 1, 10000 + kWindow),
+          Ask(10000 + kWindow, 5), Arrive(3, Verdict::Hold), Arrive(5, Verdict::Take),
+          End(10100 + kWindow, Outcome::Answered), Arrive(0x7F, Verdict::Unsolicited)},
+         false},
+        {"a request that went out during its send, answered then: the get takes nothing, learns nothing, and "
+         "nothing is owed",
+         {Ask(0, 1), Arrive(1, Verdict::Take), End(10, Outcome::Answered), Ask(20, 3), Arrive(3, Verdict::Take),
+          EndStalled(10020, Outcome::NoAnswer), WaitsUntil(10020, -1), Arrive(3, Verdict::Unsolicited)},
+         false},
+        {"a request that may still go out, with room left: the dump held meanwhile is the late answer it was, "
+         "and the get's own answer is owed",
+         {Ask(0, 1), End(1000, Outcome::NoAnswer), Ask(1000 + kWindow, 2), Arrive(1, Verdict::Hold),
+          EndStalled(11000 + kWindow, Outcome::NoAnswer), WaitsUntil(11000 + kWindow, 11000 + 2 * kWindow),
+          Arrive(2, Verdict::SetAsideLate), WaitsUntil(11100 + kWindow, -1), Arrive(0x7F, Verdict::Unsolicited)},
          false},
         {"7F in every answer never shows an echo",
          {Ask(0, 1), Arrive(0x7F, Verdict::Take), End(10, Outcome::Answered), Ask(20, 3),
@@ -256,9 +284,14 @@ TEST(AnswerArbiterTest, EachDumpAnswersWhatItsOrderAndByte7Say)
             }
             case Step::End:
             case Step::EndUnsent:
-                EXPECT_EQ(static_cast<int>(arbiter.FinishGet(step.kind == Step::End, at(step.atMs))), step.expect)
-                    << "step " << i;
+            case Step::EndStalled:
+            {
+                const MidiSendFate request = step.kind == Step::End         ? MidiSendFate::Sent
+                                             : step.kind == Step::EndUnsent ? MidiSendFate::NotSent
+                                                                            : MidiSendFate::MayStillGoOut;
+                EXPECT_EQ(static_cast<int>(arbiter.FinishGet(request, at(step.atMs))), step.expect) << "step " << i;
                 break;
+            }
             case Step::WaitsUntil:
             {
                 const std::optional<Clock::time_point> until = arbiter.MustWaitUntil(at(step.atMs));

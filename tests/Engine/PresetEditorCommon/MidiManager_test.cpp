@@ -743,6 +743,75 @@ TEST_F(MidiManagerTest, AGetThatRefusedByByte7AndGotNoAnswerForgetsTheEcho)
     EXPECT_TRUE(ModelIsFavorite(4));
 }
 
+// A get whose request failed to send answers -1 and shows nothing; the next get takes its
+// own answer. A send whose time ran out while it was under way (a USB endpoint that stalled)
+// may still go out: it does, right before the next get's request, and the controller answers
+// it first; or it never does. A send that never left (dropped before it began, refused) is
+// owed nothing: the next get takes the first dump after its request, even with a stray dump
+// right behind it.
+TEST_F(MidiManagerTest, AfterARequestThatFailedToSendTheNextGetTakesItsOwnAnswer)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(FakeMidiBackend&, FakeMidiBackend::DeviceId)> failSend;
+        bool neverLeft;
+        std::vector<std::uint8_t> requestsOut; // the presets whose requests reached the controller
+    };
+    const Case cases[] = {
+        {"stalled under way, then out right before the next request",
+         [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output) { backend.StallNextSend(output); }, false,
+         {3, 5}},
+        {"stalled under way, and never out",
+         [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output)
+         { backend.SetSendResult(output, kMidiStillPlaying); },
+         false, {5}},
+        {"dropped before it began",
+         [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output)
+         { backend.SetSendResult(output, kMidiNotReady); },
+         true, {5}},
+        {"refused", [](FakeMidiBackend& backend, FakeMidiBackend::DeviceId output)
+         { backend.SetSendResult(output, kMidiError); },
+         true, {5}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Replug());
+        SetController(Mode::Normal);
+        SetControllerPreset(3, Pattern(3));
+        SetControllerPreset(5, Pattern(5));
+        const Bytes before = Model();
+        m_backend->ClearSent();
+
+        c.failSend(*m_backend, m_output);
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(3), -1);
+        EXPECT_EQ(Model(), before);
+        m_backend->SetSendResult(m_output, kMidiOk);
+        if (c.neverLeft)
+        {
+            // Its own answer, and a stray right behind it: were an answer owed, the own one
+            // would only be held and the stray taken.
+            SetController(Mode::Silent);
+            SetExtraAnswer(
+                [this](const Bytes&)
+                {
+                    m_backend->DeliverMessage(m_input, Dump(Pattern(5), 5));
+                    m_backend->DeliverMessage(m_input, Dump(Pattern(9), 0x7F));
+                });
+        }
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(5), QK_OK);
+        ASSERT_TRUE(AwaitDeliveries());
+        EXPECT_TRUE(ModelIsFavorite(5)) << (ModelIsFavorite(3) ? "favorite 3 was shown as favorite 5" : "");
+        std::vector<std::uint8_t> requestsOut;
+        for (const Bytes& sent : SentBytes())
+            requestsOut.push_back(sent.at(7));
+        EXPECT_EQ(requestsOut, c.requestsOut);
+        SetExtraAnswer(nullptr);
+        SetModel(SimulatedController::DefaultPreset());
+    }
+}
+
 // Closing the ports forgets what the controller behind them owed and taught: after a replug,
 // a get neither waits for nor leaves room for an answer lost before, and a controller that
 // now always writes 2 in byte 7 is answered, though the one before echoed.

@@ -170,6 +170,40 @@ TEST(FakeMidiBackendTest, RecordsSendsAsTheirBytes)
     EXPECT_EQ(sent[2].bytes, (Bytes{0xC1, 0x05}));
 }
 
+// A stalled send answers at once that it may still go out, and goes out later, before the
+// next send or when released, with the responder told each in the order they went out; a
+// replug drops it.
+TEST(FakeMidiBackendTest, AStalledSendGoesOutLaterOrWithItsConnection)
+{
+    FakeMidiBackend backend;
+    const auto device = backend.AddDevice(MidiDirection::Output, "Vedidu");
+    std::vector<Bytes> answered;
+    backend.SetResponder([&](const FakeMidiBackend::SentMessage& sent) { answered.push_back(sent.bytes); });
+    std::unique_ptr<IMidiOutputConnection> out;
+    ASSERT_EQ(backend.OpenOutput(0, out), kMidiOk);
+    const Bytes first{0xF0, 0x01, 0xF7};
+    const Bytes second{0xF0, 0x02, 0xF7};
+
+    EXPECT_FALSE(backend.ReleaseStalledSend(device));
+    backend.StallNextSend(device);
+    EXPECT_EQ(out->SendLong(first.data(), first.size()), kMidiStillPlaying);
+    EXPECT_TRUE(backend.GetSent().empty());
+    EXPECT_EQ(out->SendLong(second.data(), second.size()), kMidiOk);
+    EXPECT_EQ(answered, (std::vector<Bytes>{first, second}));
+
+    backend.StallNextSend(device);
+    EXPECT_EQ(out->SendShort(0x7F3C90), kMidiStillPlaying);
+    EXPECT_TRUE(backend.ReleaseStalledSend(device));
+    EXPECT_FALSE(backend.ReleaseStalledSend(device));
+    EXPECT_EQ(answered.back(), (Bytes{0x90, 0x3C, 0x7F}));
+
+    backend.StallNextSend(device);
+    EXPECT_EQ(out->SendLong(first.data(), first.size()), kMidiStillPlaying);
+    ASSERT_TRUE(backend.ReplugDevice(device));
+    EXPECT_FALSE(backend.ReleaseStalledSend(device));
+    EXPECT_EQ(backend.GetSent().size(), 3u);
+}
+
 // The wiring a test of the layers above can use to talk to the simulated controller
 // without MIDI ports.
 TEST(FakeMidiBackendTest, AResponderCanAnswerThroughTheSimulatedController)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QK
@@ -228,7 +229,9 @@ TEST_F(MidiCommTest, SendAnswersTheBytesSentOrRefusesWithoutSending)
     for (const Case& c : cases)
     {
         m_backend->ClearSent();
-        EXPECT_EQ(m_comm->SendByteArray(port.Get(), ToArray(c.message)), c.result) << c.message.size();
+        MidiSendFate fate = MidiSendFate::MayStillGoOut;
+        EXPECT_EQ(m_comm->SendByteArray(port.Get(), ToArray(c.message), &fate), c.result) << c.message.size();
+        EXPECT_EQ(fate, c.sent.empty() ? MidiSendFate::NotSent : MidiSendFate::Sent) << c.message.size();
         const auto sent = m_backend->GetSent();
         if (c.sent.empty())
         {
@@ -248,9 +251,25 @@ TEST_F(MidiCommTest, SendAnswersTheBytesSentOrRefusesWithoutSending)
     EXPECT_EQ(m_comm->SendBuffer(port.Get(), nullptr), QK_E_INVALIDARG);
     EXPECT_EQ(m_comm->SendByteArray(nullptr, ToArray({0x90, 0x3C, 0x7F})), QK_E_INVALIDARG);
 
-    m_backend->SetSendResult(device, kMidiError);
-    EXPECT_EQ(m_comm->SendByteArray(port.Get(), ToArray({0x90, 0x3C, 0x7F})), QK_E_FAIL);
-    EXPECT_EQ(m_comm->SendByteArray(port.Get(), ToArray(dump)), QK_E_FAIL);
+    // A failed send: whether the message may still go out is the back end's to say.
+    const std::pair<QKRESULT, MidiSendFate> failures[] = {
+        {kMidiError, MidiSendFate::NotSent},
+        {kMidiNotReady, MidiSendFate::NotSent},
+        {kMidiStillPlaying, MidiSendFate::MayStillGoOut},
+    };
+    for (const auto& [result, expected] : failures)
+    {
+        m_backend->SetSendResult(device, result);
+        for (const Bytes& message : {Bytes{0x90, 0x3C, 0x7F}, dump})
+        {
+            MidiSendFate fate = MidiSendFate::Sent;
+            EXPECT_EQ(m_comm->SendByteArray(port.Get(), ToArray(message), &fate), QK_E_FAIL) << result;
+            EXPECT_EQ(fate, expected) << result << ", " << message.size() << " bytes";
+        }
+        MidiSendFate fate = MidiSendFate::Sent;
+        EXPECT_EQ(m_comm->SendBuffer(port.Get(), buffer, &fate), QK_E_FAIL) << result;
+        EXPECT_EQ(fate, expected) << result;
+    }
 }
 
 TEST_F(MidiCommTest, ShortMessagesReachSubscribersOnTheCaptureWorker)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace QK::TestSupport
@@ -20,6 +21,9 @@ struct Device
     QKRESULT openResult = kMidiOk;
     QKRESULT sendResult = kMidiOk;
     int opens = 0;
+    bool stallNext = false;
+    // A send that stalled, with the replug generation of the connection it went to.
+    std::optional<std::pair<int, FakeMidiBackend::SentMessage>> stalled;
 };
 
 // One open input. Deliveries hold its own lock, not the back end's, so that a sink may call
@@ -81,24 +85,52 @@ struct FakeMidiBackend::Core
         return nullptr;
     }
 
+    // Under mutex: the device's stalled send goes out, when its connection still reaches the
+    // device; answers whether it did, with the message in out.
+    bool SendStalled(Device& device, SentMessage& out)
+    {
+        std::optional<std::pair<int, SentMessage>> stalled = std::exchange(device.stalled, std::nullopt);
+        if (!stalled || !Reaches(device.id, stalled->first))
+            return false;
+        out = std::move(stalled->second);
+        sent.push_back(out);
+        return true;
+    }
+
     QKRESULT Send(DeviceId id, int generation, bool isLong, const std::uint8_t* bytes, std::size_t count)
     {
-        SentMessage message;
+        std::vector<SentMessage> gone; // what went out, in order, for the responder
+        QKRESULT result = kMidiOk;
         Responder responder;
         {
             std::lock_guard lock(mutex);
-            const Device* device = Find(id);
+            Device* device = Find(id);
             if (!Reaches(id, generation))
                 return kMidiError;
-            if (device->sendResult != kMidiOk)
-                return device->sendResult;
-            message = {id, device->name, isLong, std::vector<std::uint8_t>(bytes, bytes + count)};
-            sent.push_back(message);
+            // The stalled send ahead of this one finishes first.
+            SentMessage earlier;
+            if (SendStalled(*device, earlier))
+                gone.push_back(std::move(earlier));
+            SentMessage message{id, device->name, isLong, std::vector<std::uint8_t>(bytes, bytes + count)};
+            if (device->stallNext)
+            {
+                device->stallNext = false;
+                device->stalled.emplace(generation, std::move(message));
+                result = kMidiStillPlaying;
+            }
+            else if (device->sendResult != kMidiOk)
+                result = device->sendResult;
+            else
+            {
+                sent.push_back(message);
+                gone.push_back(std::move(message));
+            }
             responder = this->responder;
         }
         if (responder)
-            responder(message);
-        return kMidiOk;
+            for (const SentMessage& message : gone)
+                responder(message);
+        return result;
     }
 
     template <typename Deliver>
@@ -259,6 +291,29 @@ void FakeMidiBackend::SetSendResult(DeviceId id, QKRESULT result)
     std::lock_guard lock(m_core->mutex);
     if (Device* device = m_core->Find(id))
         device->sendResult = result;
+}
+
+void FakeMidiBackend::StallNextSend(DeviceId id)
+{
+    std::lock_guard lock(m_core->mutex);
+    if (Device* device = m_core->Find(id))
+        device->stallNext = true;
+}
+
+bool FakeMidiBackend::ReleaseStalledSend(DeviceId id)
+{
+    SentMessage message;
+    Responder responder;
+    {
+        std::lock_guard lock(m_core->mutex);
+        Device* device = m_core->Find(id);
+        if (!device || !m_core->SendStalled(*device, message))
+            return false;
+        responder = m_core->responder;
+    }
+    if (responder)
+        responder(message);
+    return true;
 }
 
 void FakeMidiBackend::LoseSystem()

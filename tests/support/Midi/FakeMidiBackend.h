@@ -5,7 +5,8 @@
 // IMidiBackend: an input delivers only between Start and Stop, Stop waits for a delivery
 // in progress, a removed device's connections are no longer alive (also when a device of
 // the same name is added again, or the device itself comes back: ReplugDevice), receive
-// nothing more and their sends fail with kMidiError, and sends copy the bytes.
+// nothing more and their sends fail with kMidiError, and sends copy the bytes. A send can be
+// made to stall and go out later, as one does whose time runs out while it is under way.
 //
 // Deliveries run on the thread that calls Deliver*, which stands for the MIDI system's
 // thread. A responder, when set, is called on the sending thread after each recorded send,
@@ -55,7 +56,17 @@ public:
     // Later opens of the device answer result without opening (kMidiOk: open again).
     void SetOpenResult(DeviceId device, QKRESULT result);
     // Later sends to the device answer result without being recorded (kMidiOk: send again).
+    // kMidiStillPlaying makes them sends that could still have gone out and never do.
     void SetSendResult(DeviceId device, QKRESULT result);
+    // The next send to the device stalls, as one to a USB endpoint that stops taking data: it
+    // answers kMidiStillPlaying at once, as a send whose time runs out while it is under way
+    // does, and goes out later (recorded, and the responder called): when ReleaseStalledSend
+    // is called, or first thing in the device's next send, which waits behind it. It goes
+    // nowhere once its connection is dead.
+    void StallNextSend(DeviceId device);
+    // The stalled send goes out now, on the calling thread. False when none is stalled or its
+    // connection is dead (it is dropped then).
+    bool ReleaseStalledSend(DeviceId device);
     // The MIDI system ends, as a JACK server does: from now on every connection is dead and
     // its sends fail, while listings go on showing the devices it had; IsSystemLost answers
     // true.

@@ -25,6 +25,22 @@ using Bytes = std::vector<std::uint8_t>;
 // is being sent.
 constexpr std::uint32_t kBeginWithinMs = 300;
 
+// Sends bytes to a worker whose send function holds them, so that the send's time runs out
+// while they are being sent. On a machine too busy for the worker to begin them in time, the
+// time runs out before (kMidiNotReady: they never go out), and they are sent again with more.
+QKRESULT SendToAHeldDriver(MidiSendWorker& worker, const Bytes& bytes)
+{
+    QKRESULT result = kMidiNotReady;
+    for (std::uint32_t within = kBeginWithinMs; result == kMidiNotReady && within <= kMidiSendTimeoutMs; within *= 4)
+    {
+        // Freed as soon as Send returns: the held send must be working on a copy
+        // (AddressSanitizer reports it otherwise).
+        const auto copy = std::make_unique<Bytes>(bytes);
+        result = worker.Send(copy->data(), copy->size(), within);
+    }
+    return result;
+}
+
 // A send function that records what it sends and can be held until released.
 struct Driver
 {
@@ -82,19 +98,15 @@ TEST(MidiSendWorkerTest, SendsInOrderAndAnswersTheSendResult)
     EXPECT_EQ(driver->Sent(), (std::vector<Bytes>{first, second}));
 }
 
+// A send whose time runs out while it is being sent may still go out, and answers so; one
+// queued behind it whose time runs out before it begins never goes out, and answers that.
 TEST(MidiSendWorkerTest, ASendThatDoesNotFinishTimesOutWithoutKeepingTheCallersBytes)
 {
     auto driver = std::make_shared<Driver>();
     MidiSendWorker worker(driver->Function());
     driver->Hold();
-    {
-        // Freed as soon as Send returns: the held send must be working on a copy
-        // (AddressSanitizer reports it otherwise).
-        auto bytes = std::make_unique<Bytes>(Bytes{0xF0, 0x47, 0xF7});
-        EXPECT_EQ(worker.Send(bytes->data(), bytes->size(), kBeginWithinMs), kMidiNotReady);
-    }
+    EXPECT_EQ(SendToAHeldDriver(worker, Bytes{0xF0, 0x47, 0xF7}), kMidiStillPlaying);
     ASSERT_TRUE(WaitUntil([&] { return driver->waiting == 1; }));
-    // Queued behind the held one; its time runs out before it begins, so it never goes out.
     const Bytes late{0x90, 0x01, 0x02};
     EXPECT_EQ(worker.Send(late.data(), late.size(), 20), kMidiNotReady);
     driver->Release();
@@ -123,7 +135,7 @@ TEST(MidiSendWorkerTest, ShutdownDoesNotWaitForeverForAStuckSend)
         guard.reset();
         driver->Hold();
         const Bytes bytes{0xF0, 0xF7};
-        EXPECT_EQ(worker.Send(bytes.data(), bytes.size(), kBeginWithinMs), kMidiNotReady);
+        EXPECT_EQ(SendToAHeldDriver(worker, bytes), kMidiStillPlaying);
         ASSERT_TRUE(WaitUntil([&] { return driver->waiting == 1; }));
         worker.Shutdown();
         EXPECT_EQ(worker.Send(bytes.data(), bytes.size(), kMidiSendTimeoutMs), kMidiError);
