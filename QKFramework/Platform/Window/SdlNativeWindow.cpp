@@ -193,6 +193,36 @@ void SetX11Owner(SDL_Window* window, SDL_Window* owner)
     XFlush(x.display);
 }
 
+void SetX11SizeLimits(SDL_Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
+    const X11Window x = GetX11(window);
+    if (!x.display)
+        return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    long supplied = 0;
+    // SDL keeps the place it asked for in the same hints.
+    if (!XGetWMNormalHints(x.display, x.window, hints, &supplied))
+        hints->flags = 0;
+    // X keeps sizes in 16 bits; an axis without a maximum takes the largest there is.
+    static constexpr int kLargest = 32767;
+    const auto size = [](int value, int fallback) { return value > 0 ? std::min(value, kLargest) : fallback; };
+    hints->flags &= ~(PMinSize | PMaxSize);
+    hints->min_width = size(minWidth, 1);
+    hints->min_height = size(minHeight, 1);
+    hints->flags |= PMinSize;
+    if (maxWidth > 0 || maxHeight > 0)
+    {
+        hints->max_width = std::max(size(maxWidth, kLargest), hints->min_width);
+        hints->max_height = std::max(size(maxHeight, kLargest), hints->min_height);
+        hints->flags |= PMaxSize;
+    }
+    XSetWMNormalHints(x.display, x.window, hints);
+    XFree(hints);
+    XFlush(x.display);
+}
+
 bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents)
 {
     const X11Window x = GetX11(window);

@@ -31,6 +31,12 @@ std::uintptr_t GetReframedX11Window(const SDL_Event& event);
 // transient. Called before the window is first shown. Nothing happens off X.
 void SetX11Owner(SDL_Window* window, SDL_Window* owner);
 
+// Tells the window manager the client sizes window may take (WM_NORMAL_HINTS), so that a
+// maximize or a drag of its border stops there: at least minWidth x minHeight, and at most
+// maxWidth x maxHeight, where a maximum of 0 bounds its axis nowhere (and 0 on both axes
+// leaves the window without a maximum). The rest of the hints stay as they are.
+void SetX11SizeLimits(SDL_Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
+
 // The widths of the frame the window manager draws round window (_NET_FRAME_EXTENTS: left,
 // top, right, bottom); all 0 without a window manager or before it has framed the window.
 // False, with extents untouched, when the X server cannot be asked about the window (another
