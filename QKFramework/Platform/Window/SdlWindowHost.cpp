@@ -504,6 +504,8 @@ std::int32_t SdlHostWindow::RunModalLoop()
     if (ownerWasEnabled)
         owner->SetEnabled(false);
     m_enabled = true;
+    if (owner)
+        SetX11Modal(m_window.Get());
     if (m_window && !(SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_SHOWN))
         Show(5);
 
@@ -519,13 +521,16 @@ std::int32_t SdlHostWindow::RunModalLoop()
     if (m_modalDone)
         result = m_modalResult;
     m_inModalLoop = false;
+    // The dialog goes before its owner asks for the focus: a window manager hands the owner of
+    // a modal dialog that still shows no focus of its own, but gives it to the dialog.
+    const bool wasActive = IsActive();
+    Destroy();
     if (ownerWasEnabled && owner && !owner->IsDestroyed())
     {
         owner->SetEnabled(true);
-        if (IsActive())
+        if (wasActive)
             owner->Activate();
     }
-    Destroy();
     return result;
 }
 
@@ -595,6 +600,10 @@ void SdlHostWindow::Activate()
 
 void SdlHostWindow::BecomeActive()
 {
+    // A dialog that has the focus may be handed it again.
+    for (const auto& window : m_system.GetWindows())
+        if (window->m_focusHandedTo == m_id)
+            window->m_focusHandedTo = 0;
     if (!m_window || IsActive())
         return;
     const std::uint32_t previous = m_system.GetActiveWindowId();
@@ -674,6 +683,9 @@ void SdlHostWindow::OnWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // Only noted: asking for the focus again here would answer a stale notice of one
         // window with a request that the other window's notice answers in turn, for ever.
+        // A window that a modal dialog blocks is the exception, passing it one way only.
+        if (!m_enabled && HandFocusToModalDialog())
+            break;
         BecomeActive();
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -787,6 +799,38 @@ void SdlHostWindow::TellSizeLimits()
     m_toldLimits = limits;
     SetX11SizeLimits(m_window.Get(), limits.first.first, limits.first.second, limits.second.first,
                      limits.second.second);
+}
+
+SdlHostWindow* SdlHostWindow::FindModalDialog() const
+{
+    SdlHostWindow* dialog = nullptr;
+    const IWindowOSServices* owner = this;
+    // Each step goes one dialog deeper; there are no more steps than windows.
+    for (std::size_t step = 0; step < m_system.GetWindows().size(); ++step)
+    {
+        SdlHostWindow* next = nullptr;
+        for (const auto& window : m_system.GetWindows())
+            if (window->m_owner == owner && window->m_inModalLoop && !window->m_modalDone && !window->m_destroyed)
+                next = window.get();
+        if (!next)
+            break;
+        dialog = next;
+        owner = next;
+    }
+    return dialog;
+}
+
+bool SdlHostWindow::HandFocusToModalDialog()
+{
+    SdlHostWindow* dialog = FindModalDialog();
+    if (!dialog)
+        return false;
+    if (m_focusHandedTo != dialog->m_id)
+    {
+        m_focusHandedTo = dialog->m_id;
+        GiveX11Focus(dialog->GetSdlWindow());
+    }
+    return true;
 }
 
 // Keys from the window leave the stay-inside flag of LKeyParam clear, so Tab and Shift+Tab

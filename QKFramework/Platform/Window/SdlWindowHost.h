@@ -14,6 +14,10 @@
 // is, never fought with a request for another: the layout takes what it can of it, scrolling
 // where the window is smaller, and the root window paints what lies beyond.
 //
+// A modal dialog says so to the window manager, and a window it blocks that gets the focus
+// anyway hands the focus on to it; the dialog never hands it back, and the window hands it on
+// again only once the dialog has had it, so no two windows pass it back and forth.
+//
 // A window's root window comes from the application (IHostAppServices::CreateRootWindow) and
 // is driven through IHostedRootWindow; the host knows nothing above it.
 //
@@ -137,6 +141,12 @@ private:
     // Tells the window manager the client sizes the layout fills, when they changed since it
     // was last told (a resizable window only: SDL holds any other at its size).
     void TellSizeLimits();
+    // The dialog running modally for this window, the innermost one where dialogs are nested;
+    // null when none is.
+    SdlHostWindow* FindModalDialog() const;
+    // This window, blocked by a modal dialog, was given the focus: hands it on to the dialog
+    // (true), unless it did so before and the dialog has not had the focus since.
+    bool HandFocusToModalDialog();
     void ConstrainClientSize(std::int32_t& width, std::int32_t& height);
     // Gives the client area a size the layout allows (ApplyClientSize: that size as it is).
     void SetClientSize(std::int32_t width, std::int32_t height);
@@ -191,6 +201,8 @@ private:
     bool m_takingSize = false;
     // The size limits the window manager was told last (smallest, then largest).
     std::optional<std::pair<LongPair, LongPair>> m_toldLimits;
+    // The focus was handed on to the modal dialog of this id, which has not had it since.
+    std::uint32_t m_focusHandedTo = 0;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
     // The window manager's frame round the window, as last read.
