@@ -8,6 +8,8 @@
 #include "QKFramework/ControlBase/SkinDescriptors.h"
 #include "QKFramework/Controls/Dialog.h"
 #include "QKFramework/Utilities/Debug/DebugLog.h"
+#include "QKFramework/Utilities/Graphics/ColorRGBA.h"
+#include "QKFramework/Utilities/Storage/Array.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,6 +259,40 @@ QKRESULT LRootWindow::Resize(LongPair& size)
     size.first = std::max(size.first, 1);
     size.second = std::max(size.second, 1);
     return size == before ? QK_OK : QK_FALSE;
+}
+
+bool LRootWindow::GetSizeLimits(LongPair& smallest, LongPair& largest)
+{
+    const RCPtr<LControl> root = m_rootControl;
+    const LLayoutDescriptor* layout = root ? root->GetLayoutDescriptor().Get() : nullptr;
+    if (!layout)
+        return false;
+    const RectD& bounds = root->GetBounds();
+    if (!(bounds.width >= 1.0 && bounds.height >= 1.0))
+        return false;
+    DoublePair most{0.0, 0.0};
+    root->GetLayoutSize(most);
+    const auto pixels = [](double value) { return RoundHalfAway(std::clamp(value, 0.0, 32767.0)); };
+    for (std::int32_t axis = 0; axis < 2; ++axis)
+    {
+        const AxisSpec& spec = axis == 0 ? layout->X : layout->Y;
+        std::int32_t& least = axis == 0 ? smallest.first : smallest.second;
+        std::int32_t& greatest = axis == 0 ? largest.first : largest.second;
+        if (spec.Size.Kind != 1)
+        {
+            least = greatest = std::max(1, pixels(axis == 0 ? bounds.width : bounds.height));
+            continue;
+        }
+        const bool fillsClient = spec.Size.Rel == 1.0f && spec.Size.Abs == 0.0 && spec.PlacementAnchor == 0.0f &&
+                                 spec.Position.Kind == 1 && spec.Position.Rel == 0.0f && spec.Position.Abs == 0.0;
+        if (!fillsClient)
+            return false;
+        least = std::max(1, spec.MinSize.HasReference ? 1 : pixels(spec.MinSize.Abs));
+        greatest = pixels(axis == 0 ? most.first : most.second);
+        if (greatest > 0)
+            greatest = std::max(greatest, least);
+    }
+    return true;
 }
 
 void LRootWindow::OnHostSized(const LongPair& size)
@@ -708,6 +744,7 @@ void LRootWindow::Paint(const RectRegion& region)
         // decoded: they decode side by side on the workers while the tree draws.
         if (paintRect.width * paintRect.height * 2.0 >= double(size.first) * double(size.second))
             root->StartDecodingShownImages();
+        PaintBeyondRootControl(*root, merged);
         const CAutoStencilClip clip(m_renderer, RectD{0.0, 0.0, double(size.first), double(size.second)}, paintRect,
                                     nullptr, true);
         PaintControlTree(*root, merged);
@@ -718,6 +755,34 @@ void LRootWindow::Paint(const RectRegion& region)
         // tries again.
         DebugLog::Get().GetNarrowOutput() << "LRootWindow::Paint: " << error.what() << std::endl;
     }
+}
+
+void LRootWindow::PaintBeyondRootControl(LControl& root, const RectRegion& region)
+{
+    const RectD& bounds = root.GetBounds();
+    if (!(bounds.width >= 1.0 && bounds.height >= 1.0))
+        return;
+    const auto edge = [](double value) { return RoundHalfAway(std::clamp(value, -1.0e9, 1.0e9)); };
+    const std::int32_t left = edge(bounds.x);
+    const std::int32_t top = edge(bounds.y);
+    const std::int32_t right = edge(bounds.x + bounds.width);
+    const std::int32_t bottom = edge(bounds.y + bounds.height);
+    std::int32_t regionLeft = 0, regionTop = 0, regionRight = 0, regionBottom = 0;
+    region.GetBounds(regionLeft, regionTop, regionRight, regionBottom);
+    if (regionLeft >= left && regionTop >= top && regionRight <= right && regionBottom <= bottom)
+        return;
+    RectRegion beyond(region);
+    beyond.SubtractRect(left, top, right, bottom);
+    if (beyond.IsEmpty())
+        return;
+    // The picture's own edge carries on, made opaque, over whatever the window held there:
+    // the black of a window that nobody paints, or an older picture.
+    ColorRGBA colour;
+    colour.FromARGB(root.GetLookColorAtPoint(PointD{bounds.width - 1.0, bounds.height - 1.0}, -1) | 0xFF000000u);
+    Array<RectL> rects;
+    beyond.GetRects(rects);
+    for (std::uint32_t i = 0; i < rects.GetCount(); ++i)
+        m_renderer->FillRect(*rects.GetAt(i), colour, false);
 }
 
 void LRootWindow::PaintControlTree(LControl& control, const RectRegion& region)

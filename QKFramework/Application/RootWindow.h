@@ -83,6 +83,11 @@ public:
     // Lays the root control out for the proposed client size within the work area and the
     // control's own limits; 1 when the size changed, else 0.
     QKRESULT Resize(LongPair& size) override;
+    // An axis on which the root control fills the client area from its corner is bounded by
+    // the control's own minimum and maximum sizes; on one whose size does not follow the
+    // client area the window takes the control's size. Anything else (a size that is a part
+    // of the client area, a control placed inside it) the layout cannot say.
+    bool GetSizeLimits(LongPair& smallest, LongPair& largest) override;
     void OnHostSized(const LongPair& size) override;
     // Null: the application's "UI_CURSOR_ARROW". Answers the cursor replaced (0 without host).
     std::intptr_t SetCursor(std::intptr_t cursor) override;
@@ -181,6 +186,9 @@ private:
     void HideToolTip();
     PointL LocalTo(const LControl& control, const PointL& point) const;
     void PaintControlTree(LControl& control, const RectRegion& region);
+    // Fills the part of region beyond the root control (a window manager gave the window more
+    // room than the layout takes) with the colour of the control's far corner.
+    void PaintBeyondRootControl(LControl& root, const RectRegion& region);
     void LayOutRootControl();
 
     RCPtr<LRenderer> m_renderer;

@@ -4,6 +4,7 @@
 #include "QKFramework/Utilities/Debug/DebugLog.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -46,6 +47,14 @@ int OnXError(Display* display, XErrorEvent* error)
         DebugLog::Get().GetNarrowOutput() << "X: request " << static_cast<int>(error->request_code) << "."
                                           << static_cast<int>(error->minor_code) << " named 0x" << std::hex
                                           << error->resourceid << std::dec << ", which is gone" << std::endl;
+        return 0;
+    }
+    // A focus handed to a window that the window manager unmapped meanwhile (it minimized the
+    // window) is refused by the server; nothing is lost.
+    if (error->error_code == BadMatch && error->request_code == X_SetInputFocus)
+    {
+        DebugLog::Get().GetNarrowOutput() << "X: the focus could not go to 0x" << std::hex << error->resourceid
+                                          << std::dec << ", which is not shown" << std::endl;
         return 0;
     }
     return g_previousErrorHandler ? g_previousErrorHandler(display, error) : 0;

@@ -17,8 +17,9 @@
 //
 // A request that names a window gone meanwhile (BadWindow, BadDrawable) is no reason to end:
 // any client may destroy any window at any moment, and what the loss of one of the program's
-// own windows means is the window host's to decide. Xlib's default would end the process for
-// it; every other X error still goes where it went before.
+// own windows means is the window host's to decide. Nor is a focus the server refuses because
+// the window manager hid the window meanwhile (BadMatch of SetInputFocus). Xlib's default would
+// end the process for them; every other X error still goes where it went before.
 //
 // Which display could not be opened at start-up, and why, is told by DescribeDisplayFailure.
 #pragma once

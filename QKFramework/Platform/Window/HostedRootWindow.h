@@ -37,6 +37,13 @@ public:
     // Lays the tree out for the proposed client size within the work area and its limits;
     // 1 when size was changed, else 0.
     virtual QKRESULT Resize(LongPair& size) = 0;
+    // The client sizes the root control's layout fills, for the window system to keep the
+    // window within: at least smallest, at most largest (0 on an axis the layout does not
+    // bound). False when the layout cannot say (no root control, or one whose size does not
+    // follow the client area in a way these describe).
+    virtual bool GetSizeLimits(LongPair& smallest, LongPair& largest) = 0;
+    // The client area's size as the window system gave it; the layout takes what it can of
+    // it, and the root window paints whatever lies beyond the root control.
     virtual void OnHostSized(const LongPair& size) = 0;
     // The host got the focus (or a click on its frame).
     virtual void OnActivate() = 0;

@@ -193,6 +193,95 @@ void SetX11Owner(SDL_Window* window, SDL_Window* owner)
     XFlush(x.display);
 }
 
+void SetX11SizeLimits(SDL_Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
+    const X11Window x = GetX11(window);
+    if (!x.display)
+        return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    long supplied = 0;
+    // SDL keeps the place it asked for in the same hints.
+    if (!XGetWMNormalHints(x.display, x.window, hints, &supplied))
+        hints->flags = 0;
+    // X keeps sizes in 16 bits; an axis without a maximum takes the largest there is.
+    static constexpr int kLargest = 32767;
+    const auto size = [](int value, int fallback) { return value > 0 ? std::min(value, kLargest) : fallback; };
+    hints->flags &= ~(PMinSize | PMaxSize);
+    hints->min_width = size(minWidth, 1);
+    hints->min_height = size(minHeight, 1);
+    hints->flags |= PMinSize;
+    if (maxWidth > 0 || maxHeight > 0)
+    {
+        hints->max_width = std::max(size(maxWidth, kLargest), hints->min_width);
+        hints->max_height = std::max(size(maxHeight, kLargest), hints->min_height);
+        hints->flags |= PMaxSize;
+    }
+    XSetWMNormalHints(x.display, x.window, hints);
+    XFree(hints);
+    XFlush(x.display);
+}
+
+void SetX11Modal(SDL_Window* window)
+{
+    const X11Window x = GetX11(window);
+    if (!x.display)
+        return;
+    const Atom state = XInternAtom(x.display, "_NET_WM_STATE", False);
+    const Atom modal = XInternAtom(x.display, "_NET_WM_STATE_MODAL", False);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x.display, x.window, &attributes))
+        return;
+    if (attributes.map_state == IsUnmapped)
+    {
+        // The window manager reads the state as it maps the window; SDL put its own there.
+        const std::optional<std::vector<long>> states = ReadLongs(x.display, x.window, "_NET_WM_STATE", XA_ATOM);
+        if (!states || std::find(states->begin(), states->end(), static_cast<long>(modal)) != states->end())
+            return;
+        XChangeProperty(x.display, x.window, state, XA_ATOM, 32, PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(&modal), 1);
+    }
+    else
+    {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = x.window;
+        request.xclient.message_type = state;
+        request.xclient.format = 32;
+        // Add, the state, no second one, from an application.
+        request.xclient.data.l[0] = 1;
+        request.xclient.data.l[1] = static_cast<long>(modal);
+        request.xclient.data.l[3] = 1;
+        XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &request);
+    }
+    XFlush(x.display);
+}
+
+void GiveX11Focus(SDL_Window* window)
+{
+    const X11Window x = GetX11(window);
+    if (!x.display)
+        return;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x.display, x.window, &attributes) || attributes.map_state != IsViewable)
+        return;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = x.window;
+    request.xclient.message_type = XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False);
+    request.xclient.format = 32;
+    // From an application; no time of a user's action of its own to give.
+    request.xclient.data.l[0] = 1;
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XRaiseWindow(x.display, x.window);
+    XSetInputFocus(x.display, x.window, RevertToParent, CurrentTime);
+    XFlush(x.display);
+}
+
 bool GetX11FrameExtents(SDL_Window* window, FrameExtents& extents)
 {
     const X11Window x = GetX11(window);

@@ -31,6 +31,22 @@ std::uintptr_t GetReframedX11Window(const SDL_Event& event);
 // transient. Called before the window is first shown. Nothing happens off X.
 void SetX11Owner(SDL_Window* window, SDL_Window* owner);
 
+// Tells the window manager the client sizes window may take (WM_NORMAL_HINTS), so that a
+// maximize or a drag of its border stops there: at least minWidth x minHeight, and at most
+// maxWidth x maxHeight, where a maximum of 0 bounds its axis nowhere (and 0 on both axes
+// leaves the window without a maximum). The rest of the hints stay as they are.
+void SetX11SizeLimits(SDL_Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
+
+// Says to the window manager that window is a modal dialog of the window it is transient for
+// (_NET_WM_STATE_MODAL): in the window state itself while the window is not shown, by asking
+// the window manager once it is, as the desktop's conventions want. Nothing happens off X.
+void SetX11Modal(SDL_Window* window);
+
+// Moves the keyboard focus to window, as a program that has the focus may among its own
+// windows, and asks the window manager to make it the active window (_NET_ACTIVE_WINDOW from
+// an application) and to raise it.
+void GiveX11Focus(SDL_Window* window);
+
 // The widths of the frame the window manager draws round window (_NET_FRAME_EXTENTS: left,
 // top, right, bottom); all 0 without a window manager or before it has framed the window.
 // False, with extents untouched, when the X server cannot be asked about the window (another

@@ -86,12 +86,15 @@ bool SdlHostWindow::FitPlacedFrame(const FrameExtents& frame, bool shown)
     const std::int32_t frameWidth = frame.left + frame.right;
     const std::int32_t frameHeight = frame.top + frame.bottom;
     // The work area wins over the layout's limits, as it does where the placement is read.
-    ApplyClientSize(std::max(1, std::min(m_width, work.width - frameWidth)),
-                    std::max(1, std::min(m_height, work.height - frameHeight)));
+    // Fitted from what was asked for, not from an earlier fit: the frame drawn may be
+    // narrower than the one foretold (a window manager leaves the grip off a window that the
+    // size limits hold at one size).
+    ApplyClientSize(std::max(1, std::min(m_wantedPlacement.width, work.width - frameWidth)),
+                    std::max(1, std::min(m_wantedPlacement.height, work.height - frameHeight)));
     const auto inside = [](std::int32_t place, std::int32_t size, std::int32_t start, std::int32_t extent)
     { return size >= extent ? start : std::clamp(place, start, start + extent - size); };
-    const std::int32_t x = inside(m_placedFrame.x, m_width + frameWidth, work.x, work.width);
-    const std::int32_t y = inside(m_placedFrame.y, m_height + frameHeight, work.y, work.height);
+    const std::int32_t x = inside(m_wantedPlacement.x, m_width + frameWidth, work.x, work.width);
+    const std::int32_t y = inside(m_wantedPlacement.y, m_height + frameHeight, work.y, work.height);
     if (x != m_placedFrame.x || y != m_placedFrame.y)
     {
         // A window not yet shown is framed where it is; SDL's own move of a shown one would
@@ -119,6 +122,18 @@ void SdlHostWindow::ReadFrameExtents()
 {
     if (m_window && !m_xWindowGone)
         GetX11FrameExtents(m_window.Get(), m_frame);
+    NoteNormalPlacement();
+}
+
+void SdlHostWindow::NoteNormalPlacement()
+{
+    // SDL reads the window manager's state with the geometry that comes with it: a maximize
+    // is known by the time its new size is handled.
+    if (!m_window || m_xWindowGone)
+        return;
+    const Uint32 flags = SDL_GetWindowFlags(m_window.Get());
+    if ((flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)))
+        m_normalPlacement = GetFrameRect();
 }
 
 SdlHostWindow::~SdlHostWindow()
@@ -174,6 +189,7 @@ bool SdlHostWindow::RemakeForOpenGL()
         return false;
     m_window.Reset(remade);
     m_id = SDL_GetWindowID(remade);
+    m_toldLimits.reset();
     TieToOwner();
     return true;
 }
@@ -257,6 +273,10 @@ QKRESULT SdlHostWindow::MoveWindow(const RectL& rect)
 {
     if (!m_window)
         return QK_E_FAIL;
+    // The layout asks for its own size back while it takes one the window system gave: asking
+    // the window manager would only fight it (a maximized or tiled window keeps its size).
+    if (m_takingSize)
+        return QK_OK;
     SDL_SetWindowPosition(m_window.Get(), rect.x, rect.y);
     if (rect.width != m_width || rect.height != m_height)
         SetClientSize(rect.width, rect.height);
@@ -275,6 +295,10 @@ WindowPlacement SdlHostWindow::GetPlacement()
         placement.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
         placement.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
     }
+    // A maximized or minimized window is kept by the place it is restored to, as it comes
+    // back the next time.
+    if ((placement.maximized || placement.minimized) && m_normalPlacement)
+        placement.rect = *m_normalPlacement;
     return placement;
 }
 
@@ -305,11 +329,15 @@ void SdlHostWindow::SetPlacement(const WindowPlacement& placement)
         m_keepFrameInside = !placement.maximized;
     }
     MoveWindow(rect);
+    if (!shown)
+        m_wantedPlacement = {rect.x, rect.y, m_width, m_height};
     m_fittedFrame.reset();
     FrameExtents expected;
     if (!shown && RequestX11FrameExtents(m_window.Get(), expected, kPlacementWaitMs) &&
         FitPlacedFrame(expected, false))
         m_fittedFrame = expected;
+    if (!shown)
+        m_normalPlacement = RectL{m_placedFrame.x, m_placedFrame.y, m_width, m_height};
     if (placement.maximized)
         SDL_MaximizeWindow(m_window.Get());
 }
@@ -401,6 +429,7 @@ bool SdlHostWindow::Show(std::int32_t command)
         SDL_HideWindow(m_window.Get());
         break;
     case 3:
+        TellSizeLimits();
         PrepareX11Show(m_window.Get(), kMapWaitMs);
         SDL_ShowWindow(m_window.Get());
         SDL_MaximizeWindow(m_window.Get());
@@ -409,11 +438,13 @@ bool SdlHostWindow::Show(std::int32_t command)
         SDL_MinimizeWindow(m_window.Get());
         break;
     case 9:
+        TellSizeLimits();
         PrepareX11Show(m_window.Get(), kMapWaitMs);
         SDL_RestoreWindow(m_window.Get());
         SDL_ShowWindow(m_window.Get());
         break;
     default:
+        TellSizeLimits();
         PrepareX11Show(m_window.Get(), kMapWaitMs);
         SDL_ShowWindow(m_window.Get());
         if (command == 1 || command == 5)
@@ -473,6 +504,8 @@ std::int32_t SdlHostWindow::RunModalLoop()
     if (ownerWasEnabled)
         owner->SetEnabled(false);
     m_enabled = true;
+    if (owner)
+        SetX11Modal(m_window.Get());
     if (m_window && !(SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_SHOWN))
         Show(5);
 
@@ -488,13 +521,16 @@ std::int32_t SdlHostWindow::RunModalLoop()
     if (m_modalDone)
         result = m_modalResult;
     m_inModalLoop = false;
+    // The dialog goes before its owner asks for the focus: a window manager hands the owner of
+    // a modal dialog that still shows no focus of its own, but gives it to the dialog.
+    const bool wasActive = IsActive();
+    Destroy();
     if (ownerWasEnabled && owner && !owner->IsDestroyed())
     {
         owner->SetEnabled(true);
-        if (IsActive())
+        if (wasActive)
             owner->Activate();
     }
-    Destroy();
     return result;
 }
 
@@ -564,6 +600,10 @@ void SdlHostWindow::Activate()
 
 void SdlHostWindow::BecomeActive()
 {
+    // A dialog that has the focus may be handed it again.
+    for (const auto& window : m_system.GetWindows())
+        if (window->m_focusHandedTo == m_id)
+            window->m_focusHandedTo = 0;
     if (!m_window || IsActive())
         return;
     const std::uint32_t previous = m_system.GetActiveWindowId();
@@ -643,6 +683,9 @@ void SdlHostWindow::OnWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // Only noted: asking for the focus again here would answer a stale notice of one
         // window with a request that the other window's notice answers in turn, for ever.
+        // A window that a modal dialog blocks is the exception, passing it one way only.
+        if (!m_enabled && HandFocusToModalDialog())
+            break;
         BecomeActive();
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -655,13 +698,16 @@ void SdlHostWindow::OnWindowEvent(const SDL_WindowEvent& event)
         }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (event.data1 == m_echoWidth && event.data2 == m_echoHeight)
-        {
-            m_echoWidth = m_echoHeight = -1;
-            break;
-        }
-        OnSized(event.data1, event.data2);
+    {
+        // Whatever comes after the echo, or instead of it (the window manager kept another
+        // size), is the window system's own.
+        const bool echo = event.data1 == m_echoWidth && event.data2 == m_echoHeight;
+        m_echoWidth = m_echoHeight = -1;
+        if (!echo)
+            OnSized(event.data1, event.data2);
+        NoteNormalPlacement();
         break;
+    }
     case SDL_WINDOWEVENT_LEAVE:
         m_pointerInside = false;
         break;
@@ -730,17 +776,61 @@ void SdlHostWindow::OnSized(std::int32_t width, std::int32_t height)
     m_surfaceWhole = false;
     if (m_root)
     {
+        m_takingSize = true;
         m_root->OnHostSized({width, height});
+        m_takingSize = false;
         m_root->MarkFullRepaint();
     }
-    std::int32_t constrainedWidth = width;
-    std::int32_t constrainedHeight = height;
-    ConstrainClientSize(constrainedWidth, constrainedHeight);
-    if (constrainedWidth != width || constrainedHeight != height)
-        SetClientSize(constrainedWidth, constrainedHeight);
     if (m_context)
         m_context->SetViewport({0, 0, m_width, m_height});
     InvalidateAll();
+}
+
+void SdlHostWindow::TellSizeLimits()
+{
+    if (!m_window || !m_root || m_xWindowGone || !(SDL_GetWindowFlags(m_window.Get()) & SDL_WINDOW_RESIZABLE))
+        return;
+    std::pair<LongPair, LongPair> limits{{1, 1}, {0, 0}};
+    const bool known = m_root->GetSizeLimits(limits.first, limits.second);
+    // A layout that cannot say leaves the window manager as it was, or takes back what it
+    // was told before.
+    if ((!known && !m_toldLimits) || m_toldLimits == limits)
+        return;
+    m_toldLimits = limits;
+    SetX11SizeLimits(m_window.Get(), limits.first.first, limits.first.second, limits.second.first,
+                     limits.second.second);
+}
+
+SdlHostWindow* SdlHostWindow::FindModalDialog() const
+{
+    SdlHostWindow* dialog = nullptr;
+    const IWindowOSServices* owner = this;
+    // Each step goes one dialog deeper; there are no more steps than windows.
+    for (std::size_t step = 0; step < m_system.GetWindows().size(); ++step)
+    {
+        SdlHostWindow* next = nullptr;
+        for (const auto& window : m_system.GetWindows())
+            if (window->m_owner == owner && window->m_inModalLoop && !window->m_modalDone && !window->m_destroyed)
+                next = window.get();
+        if (!next)
+            break;
+        dialog = next;
+        owner = next;
+    }
+    return dialog;
+}
+
+bool SdlHostWindow::HandFocusToModalDialog()
+{
+    SdlHostWindow* dialog = FindModalDialog();
+    if (!dialog)
+        return false;
+    if (m_focusHandedTo != dialog->m_id)
+    {
+        m_focusHandedTo = dialog->m_id;
+        GiveX11Focus(dialog->GetSdlWindow());
+    }
+    return true;
 }
 
 // Keys from the window leave the stay-inside flag of LKeyParam clear, so Tab and Shift+Tab
@@ -878,6 +968,8 @@ bool SdlHostWindow::PaintIfNeeded()
     m_root->TakeUpdateRegion(pending);
     if (pending.IsEmpty() && m_update.IsEmpty())
         return false;
+    // Whatever changed the layout's limits (a skin applied, a control's limits set) repaints.
+    TellSizeLimits();
     RectRegion& region = m_context->GetRegion();
     region.Clear();
     AddRegion(region, pending);

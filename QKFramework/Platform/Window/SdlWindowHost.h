@@ -8,6 +8,16 @@
 // activates it before it is delivered. A size the host set itself comes back from the X
 // server as an event; that echo is ignored.
 //
+// The window manager is told the client sizes the root window's layout fills (the root
+// window's size limits, as hints), so that a maximize or a border drag stops there. A size the
+// window system gives the window anyway (a tiling window manager ignores hints) is taken as it
+// is, never fought with a request for another: the layout takes what it can of it, scrolling
+// where the window is smaller, and the root window paints what lies beyond.
+//
+// A modal dialog says so to the window manager, and a window it blocks that gets the focus
+// anyway hands the focus on to it; the dialog never hands it back, and the window hands it on
+// again only once the dialog has had it, so no two windows pass it back and forth.
+//
 // A window's root window comes from the application (IHostAppServices::CreateRootWindow) and
 // is driven through IHostedRootWindow; the host knows nothing above it.
 //
@@ -125,6 +135,18 @@ private:
     void BecomeActive();
     // Makes the (hidden) SDL window again, able to hold an OpenGL context.
     bool RemakeForOpenGL();
+    // Notes where the window is while it is neither maximized nor minimized: the place a
+    // maximized window is restored to, which its placement keeps.
+    void NoteNormalPlacement();
+    // Tells the window manager the client sizes the layout fills, when they changed since it
+    // was last told (a resizable window only: SDL holds any other at its size).
+    void TellSizeLimits();
+    // The dialog running modally for this window, the innermost one where dialogs are nested;
+    // null when none is.
+    SdlHostWindow* FindModalDialog() const;
+    // This window, blocked by a modal dialog, was given the focus: hands it on to the dialog
+    // (true), unless it did so before and the dialog has not had the focus since.
+    bool HandFocusToModalDialog();
     void ConstrainClientSize(std::int32_t& width, std::int32_t& height);
     // Gives the client area a size the layout allows (ApplyClientSize: that size as it is).
     void SetClientSize(std::int32_t width, std::int32_t height);
@@ -174,6 +196,13 @@ private:
     // The size this host asked for last; its echo from the window system is not a resize.
     std::int32_t m_echoWidth = -1;
     std::int32_t m_echoHeight = -1;
+    // A size the window system gave is being handed to the root window: the layout's wish for
+    // another size is not passed on.
+    bool m_takingSize = false;
+    // The size limits the window manager was told last (smallest, then largest).
+    std::optional<std::pair<LongPair, LongPair>> m_toldLimits;
+    // The focus was handed on to the modal dialog of this id, which has not had it since.
+    std::uint32_t m_focusHandedTo = 0;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
     // The window manager's frame round the window, as last read.
@@ -182,9 +211,14 @@ private:
     // beside it); whether it is still to be kept inside the work area once shown.
     RectL m_placedFrame{0, 0, 0, 0};
     bool m_keepFrameInside = false;
+    // Where that frame was asked to go, with the client size the layout gave the window then.
+    RectL m_wantedPlacement{0, 0, 0, 0};
     // The frame the window manager said beforehand it would draw, which the placed window was
     // fitted to.
     std::optional<FrameExtents> m_fittedFrame;
+    // The frame rectangle (as GetFrameRect) the window had when last neither maximized nor
+    // minimized, or was placed at.
+    std::optional<RectL> m_normalPlacement;
     StringArray m_droppedFiles;
 };
 

@@ -4,12 +4,16 @@
 // either skin. On a short screen (1366 x 768), where the skin does not fit, and with a panel
 // that reserves a strip of it, the whole window, frame and all, lies inside the work area at
 // every start and takes as much of it as it may, also once restored after it was left
-// maximized. The window's place is read from the X server, as a person sees it.
+// maximized. Under the window manager a maximize stops at the size the skin's layout fills,
+// shows the picture to the window's edges and is undone by a restore, and a window left
+// maximized is restored to where it was before. The window's place is read from the X server,
+// as a person sees it; pictures of the maximized windows are kept for a person to look at.
 #include "tests/Integration/Editor/ReservingPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,6 +45,8 @@ enum class Screen
 {
     // 2560 x 1600: room for either skin.
     Large,
+    // 1920 x 1080: room for the standard skin only.
+    FullHd,
     // 1366 x 768: the window is cut to the work area.
     Short,
     // The same with a panel across the top.
@@ -77,6 +83,113 @@ PointL Expected(PointL moveTo, const RectL& frame, const RectL& outer, const Rec
             inside(moveTo.y - frame.y, outer.height, work.y, work.height) + frame.y};
 }
 
+const char* ScreenSize(Screen screen)
+{
+    switch (screen)
+    {
+    case Screen::Large:
+        return "2560x1600x24";
+    case Screen::FullHd:
+        return "1920x1080x24";
+    default:
+        return "1366x768x24";
+    }
+}
+
+bool IsMaximized(Display* display, Window window)
+{
+    const std::vector<unsigned long> states = ReadLongs(display, window, "_NET_WM_STATE", XA_ATOM);
+    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    return std::find(states.begin(), states.end(), vertical) != states.end();
+}
+
+// Asks the window manager to maximize window or to restore it (_NET_WM_STATE, as its title
+// bar's button does) and waits until it has.
+bool SetMaximized(Display* display, Window window, bool maximized)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = maximized ? 1 : 0;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 2;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display, False);
+    return WaitUntil([&] { return IsMaximized(display, window) == maximized; }, 10000, 20);
+}
+
+// The client area's place and size, as the X server has them.
+RectL ClientRectOf(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    const PointL at = ClientOrigin(display, window);
+    return {at.x, at.y, attributes.width, attributes.height};
+}
+
+// Maximizes window as its title bar's button does, looks at it and restores it. The window
+// manager is told the largest size the layout fills (the skin's size), so the window stops
+// there, cut to the work area, frame and all, and its picture reaches every edge of it: no
+// strip is left black, as where a window grew past what is painted. Restored, it is back
+// where it was, at the size it had. The screen is kept as picture.
+void MaximizeLookAndRestore(Display* display, Window window, PointL skin, const std::string& picture)
+{
+    PointL smallest{};
+    PointL largest{};
+    SizeLimitsOf(display, window, smallest, largest);
+    EXPECT_EQ(largest.x, skin.x) << "the window manager is not told the largest width the layout fills";
+    EXPECT_EQ(largest.y, skin.y) << "the window manager is not told the largest height the layout fills";
+    EXPECT_GE(smallest.x, 1);
+    EXPECT_GE(smallest.y, 1);
+    const RectL before = ClientRectOf(display, window);
+    ASSERT_TRUE(SetMaximized(display, window, true)) << "the window manager did not maximize the window";
+    const RectL work = WorkAreaOf(display);
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RectL outer{};
+    PointL expected{};
+    double rightBlack = 1.0;
+    double bottomBlack = 1.0;
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            // The frame of a maximized window is the window manager's own (Openbox draws no
+            // border round it).
+            const RectL frame = FrameExtentsOf(display, window);
+            expected = {std::min(skin.x, work.width - frame.x - frame.width),
+                        std::min(skin.y, work.height - frame.y - frame.height)};
+            pixels = CaptureWindow(display, window, width, height);
+            outer = OuterRectOf(display, window, width, height);
+            rightBlack = BlackShare(pixels, width, {width - 8, 0, 8, height});
+            bottomBlack = BlackShare(pixels, width, {0, height - 8, width, 8});
+            return width == expected.x && height == expected.y && LiesInside(outer, work) && rightBlack < 0.5 &&
+                   bottomBlack < 0.5;
+        },
+        10000, 50))
+        << "maximized, the window is " << width << "x" << height << " (" << expected.x << "x" << expected.y
+        << " expected), frame and all at " << outer.x << "," << outer.y << " " << outer.width << "x" << outer.height
+        << " in the work area " << work.x << "," << work.y << " " << work.width << "x" << work.height << "; "
+        << rightBlack * 100 << "% of its right edge and " << bottomBlack * 100 << "% of its bottom edge are black";
+    EXPECT_TRUE(SaveScreenPicture(display, picture));
+
+    ASSERT_TRUE(SetMaximized(display, window, false)) << "the window manager did not restore the window";
+    RectL after{};
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            after = ClientRectOf(display, window);
+            return after == before;
+        },
+        10000, 50))
+        << "restored, the client area is at " << after.x << "," << after.y << " " << after.width << "x" << after.height
+        << ", not at " << before.x << "," << before.y << " " << before.width << "x" << before.height;
+}
+
 class EditorPlacementTest : public ::testing::TestWithParam<PlacementCase>
 {
 };
@@ -84,9 +197,8 @@ class EditorPlacementTest : public ::testing::TestWithParam<PlacementCase>
 TEST_P(EditorPlacementTest, TheWindowOpensWhereItWasStartAfterStart)
 {
     const PlacementCase& c = GetParam();
-    PrivateXServer server(c.screen == Screen::Large ? "2560x1600x24" : "1366x768x24",
-                          c.windowManager ? PrivateXServer::WindowManager::Openbox
-                                          : PrivateXServer::WindowManager::Absent);
+    PrivateXServer server(ScreenSize(c.screen), c.windowManager ? PrivateXServer::WindowManager::Openbox
+                                                                : PrivateXServer::WindowManager::Absent);
     ASSERT_FALSE(server.Display().empty()) << "Xvfb (or its window manager) did not start";
     std::unique_ptr<ReservingPanel> panel;
     if (c.screen == Screen::ShortWithAPanel)
@@ -154,6 +266,15 @@ TEST_P(EditorPlacementTest, TheWindowOpensWhereItWasStartAfterStart)
         {
             EXPECT_EQ(at.x, expected.x);
             EXPECT_EQ(at.y, expected.y);
+            // Where the placement put it back: maximized and restored there, it is where the
+            // next start finds it.
+            if (start == 2 && c.windowManager)
+            {
+                MaximizeLookAndRestore(connection, editor.window, skin,
+                                       std::string("editor-maximized-") + c.name + ".png");
+                if (HasFatalFailure())
+                    return;
+            }
         }
         RequestClose(connection, editor.window);
         const ChildProcessResult result = editor.process.Wait(60000);
@@ -163,47 +284,40 @@ TEST_P(EditorPlacementTest, TheWindowOpensWhereItWasStartAfterStart)
     }
 }
 
-bool IsMaximized(Display* display, Window window)
+struct MaximizedCase
 {
-    const std::vector<unsigned long> states = ReadLongs(display, window, "_NET_WM_STATE", XA_ATOM);
-    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    return std::find(states.begin(), states.end(), vertical) != states.end();
+    const char* name;
+    Screen screen;
+    const char* dpi;
+};
+
+void PrintTo(const MaximizedCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
 
-// Asks the window manager to maximize window or to restore it (_NET_WM_STATE, as its title
-// bar's button does) and waits until it has.
-bool SetMaximized(Display* display, Window window, bool maximized)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = maximized ? 1 : 0;
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = 2;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(display, False);
-    return WaitUntil([&] { return IsMaximized(display, window) == maximized; }, 10000, 20);
-}
-
-class EditorMaximizedPlacementTest : public ::testing::TestWithParam<const char*>
+class EditorMaximizedPlacementTest : public ::testing::TestWithParam<MaximizedCase>
 {
 };
 
-// A window left maximized on the short screen with a panel opens maximized, and once the user
-// restores it, the whole of it, frame and all, lies inside the work area.
-TEST_P(EditorMaximizedPlacementTest, AWindowLeftMaximizedIsRestoredInsideTheWorkArea)
+// A window moved into the work area's far corner and left maximized opens maximized, and once
+// the user restores it, it is back in that corner, the whole of it, frame and all, inside the
+// work area: the placement keeps the place a maximized window is restored to.
+TEST_P(EditorMaximizedPlacementTest, AWindowLeftMaximizedIsRestoredWhereItWasBefore)
 {
-    PrivateXServer server("1366x768x24", PrivateXServer::WindowManager::Openbox);
+    const MaximizedCase& c = GetParam();
+    PrivateXServer server(ScreenSize(c.screen), PrivateXServer::WindowManager::Openbox);
     ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
-    ReservingPanel panel(server.Display(), kPanelHeight);
-    ASSERT_TRUE(panel.Up()) << "the window manager did not take the panel's strip off its work area";
+    std::unique_ptr<ReservingPanel> panel;
+    if (c.screen == Screen::ShortWithAPanel)
+    {
+        panel = std::make_unique<ReservingPanel>(server.Display(), kPanelHeight);
+        ASSERT_TRUE(panel->Up()) << "the window manager did not take the panel's strip off its work area";
+    }
     ScopedEnvironment display("DISPLAY", server.Display().c_str());
-    ScopedEnvironment dpi("VEDIDU_DPI", GetParam());
+    ScopedEnvironment dpi("VEDIDU_DPI", c.dpi);
     ProcessHome home;
+    PointL placed{-1, -1};
     for (int start = 1; start <= 2; ++start)
     {
         SCOPED_TRACE("start " + std::to_string(start));
@@ -212,6 +326,12 @@ TEST_P(EditorMaximizedPlacementTest, AWindowLeftMaximizedIsRestoredInsideTheWork
         Display* connection = editor.display.get();
         if (start == 1)
         {
+            const RectL work = WorkAreaOf(connection);
+            const RectL frame = FrameExtentsOf(connection, editor.window);
+            placed = {work.x + work.width - frame.width - editor.width,
+                      work.y + work.height - frame.height - editor.height};
+            ASSERT_TRUE(MoveWindowTo(connection, editor.window, placed.x, placed.y))
+                << "the window did not move to " << placed.x << "," << placed.y;
             ASSERT_TRUE(SetMaximized(connection, editor.window, true));
         }
         else
@@ -220,17 +340,20 @@ TEST_P(EditorMaximizedPlacementTest, AWindowLeftMaximizedIsRestoredInsideTheWork
             ASSERT_TRUE(SetMaximized(connection, editor.window, false));
             // The window manager puts it back, then the editor takes its new size.
             RectL outer{};
+            PointL at{};
             EXPECT_TRUE(WaitUntil(
                 [&]
                 {
                     XWindowAttributes attributes;
                     XGetWindowAttributes(connection, editor.window, &attributes);
                     outer = OuterRectOf(connection, editor.window, attributes.width, attributes.height);
-                    return LiesInside(outer, WorkAreaOf(connection));
+                    at = ClientOrigin(connection, editor.window);
+                    return LiesInside(outer, WorkAreaOf(connection)) && at.x == placed.x && at.y == placed.y;
                 },
                 10000, 50))
-                << "the restored window, frame and all, is at " << outer.x << "," << outer.y << " " << outer.width
-                << "x" << outer.height;
+                << "the restored window's client area is at " << at.x << "," << at.y << ", not at " << placed.x << ","
+                << placed.y << "; frame and all, it is at " << outer.x << "," << outer.y << " " << outer.width << "x"
+                << outer.height;
         }
         RequestClose(connection, editor.window);
         const ChildProcessResult result = editor.process.Wait(60000);
@@ -240,9 +363,12 @@ TEST_P(EditorMaximizedPlacementTest, AWindowLeftMaximizedIsRestoredInsideTheWork
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorMaximizedPlacementTest, ::testing::Values("96", "160"),
-                         [](const ::testing::TestParamInfo<const char*>& info)
-                         { return std::string("Dpi") + info.param; });
+INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorMaximizedPlacementTest,
+                         ::testing::Values(MaximizedCase{"ShortPanelDpi96", Screen::ShortWithAPanel, "96"},
+                                           MaximizedCase{"ShortPanelDpi160", Screen::ShortWithAPanel, "160"},
+                                           MaximizedCase{"FullHdDpi96", Screen::FullHd, "96"}),
+                         [](const ::testing::TestParamInfo<MaximizedCase>& info)
+                         { return std::string(info.param.name); });
 
 std::vector<PlacementCase> AllCases()
 {
@@ -252,12 +378,13 @@ std::vector<PlacementCase> AllCases()
     {
         const char* name;
         Where where;
-        // Also on the short screen.
+        // Also on the short screen; also on the 1920 x 1080 one.
         bool shortToo;
-    } places[] = {{"AsFirstPut", Where::AsFirstPut, true},
-                  {"Moved", Where::Moved, true},
-                  {"InTheFarCorner", Where::InTheFarCorner, false},
-                  {"PartlyOffTheScreen", Where::PartlyOffTheScreen, true}};
+        bool fullHdToo;
+    } places[] = {{"AsFirstPut", Where::AsFirstPut, true, true},
+                  {"Moved", Where::Moved, true, false},
+                  {"InTheFarCorner", Where::InTheFarCorner, false, true},
+                  {"PartlyOffTheScreen", Where::PartlyOffTheScreen, true, false}};
     const struct
     {
         const char* name;
@@ -265,6 +392,7 @@ std::vector<PlacementCase> AllCases()
         Screen screen;
     } screens[] = {{"BareX", false, Screen::Large},
                    {"WindowManager", true, Screen::Large},
+                   {"FullHdWindowManager", true, Screen::FullHd},
                    {"ShortBareX", false, Screen::Short},
                    {"ShortWindowManager", true, Screen::Short},
                    {"ShortWindowManagerPanel", true, Screen::ShortWithAPanel}};
@@ -272,7 +400,8 @@ std::vector<PlacementCase> AllCases()
     for (const auto& screen : screens)
         for (const auto& place : places)
         {
-            if (screen.screen != Screen::Large && !place.shortToo)
+            if (screen.screen == Screen::FullHd ? !place.fullHdToo
+                                                : screen.screen != Screen::Large && !place.shortToo)
                 continue;
             for (const char* dpi : {"96", "160"})
             {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "QKFramework/Midi/MidiBackend.h"
+#include "QKFramework/Platform/Render/Cairo/PngWriter.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Editor/EditorTree.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -263,6 +265,52 @@ inline RectL FrameExtentsOf(Display* display, Window window)
         return {0, 0, 0, 0};
     return {static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[2]),
             static_cast<std::int32_t>(values[1]), static_cast<std::int32_t>(values[3])};
+}
+
+// The client sizes window tells the window manager it takes (WM_NORMAL_HINTS): smallest and
+// largest, {0, 0} where it gives none.
+inline void SizeLimitsOf(Display* display, Window window, PointL& smallest, PointL& largest)
+{
+    smallest = largest = {0, 0};
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, window, &hints, &supplied))
+        return;
+    if (hints.flags & PMinSize)
+        smallest = {hints.min_width, hints.min_height};
+    if (hints.flags & PMaxSize)
+        largest = {hints.max_width, hints.max_height};
+}
+
+// The share of area's pixels (in a picture width pixels wide, as CaptureWindow gives it) that
+// are black, as a window shows where nobody paints.
+inline double BlackShare(const std::vector<std::uint32_t>& pixels, std::int32_t width, const RectL& area)
+{
+    std::size_t black = 0;
+    std::size_t all = 0;
+    for (std::int32_t y = area.y; y < area.y + area.height; ++y)
+        for (std::int32_t x = area.x; x < area.x + area.width; ++x)
+        {
+            if (x < 0 || x >= width || y < 0)
+                continue;
+            const std::size_t at =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            if (at >= pixels.size())
+                continue;
+            ++all;
+            black += (pixels[at] & 0xFFFFFFu) == 0 ? 1 : 0;
+        }
+    return all == 0 ? 1.0 : static_cast<double>(black) / static_cast<double>(all);
+}
+
+// The whole screen as a picture, name in pictures/ of the build folder, for a person to look at.
+inline bool SaveScreenPicture(Display* display, const std::string& name)
+{
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const std::vector<std::uint32_t> screen = CaptureWindow(display, DefaultRootWindow(display), width, height);
+    std::filesystem::create_directories(VEDIDU_PICTURES_FOLDER);
+    return WritePngFile(std::string(VEDIDU_PICTURES_FOLDER) + "/" + name, screen, width, height);
 }
 
 // The managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).

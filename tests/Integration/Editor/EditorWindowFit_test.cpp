@@ -1,12 +1,12 @@
 // The editor's window on a screen smaller than its skin: the window is cut to the work area,
 // frame and all, and the device view scrolls inside it, so every control can still be reached
 // by the mouse; a window size kept from a run under the other skin does not cut the window
-// under this one.
+// under this one. Under a window manager that ignores the window's size limits (a tiling one)
+// the window keeps the size it is given and shows no black or stale strip.
 #include "QKFramework/ControlBase/ScrollView.h"
 #include "QKFramework/Controls/ScrollBar.h"
 #include "QKFramework/Platform/Window/SdlWindowHost.h"
 
-#include "QKFramework/Platform/Render/Cairo/PngWriter.h"
 #include "tests/support/Editor/EditorDriver.h"
 #include "tests/support/Editor/StoredPlacement.h"
 
@@ -16,10 +16,10 @@
 
 // Last: the X headers define names (DestroyAll, None) that the ones above use.
 #include "tests/Integration/Editor/ReservingPanel.h"
+#include "tests/Integration/Editor/TilingWindowManager.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace QK
@@ -176,16 +176,80 @@ TEST_P(EditorWindowFitTest, OnALaptopScreenTheWindowIsCutToTheScreen)
     EXPECT_EQ(editor.width, std::min(c.width, work.width - frame.x - frame.width));
     EXPECT_EQ(editor.height, std::min(c.height, work.height - frame.y - frame.height));
     EXPECT_TRUE(LiesInside(OuterRectOf(editor.display.get(), editor.window, editor.width, editor.height), work));
-    std::int32_t width = 0, height = 0;
-    const std::vector<std::uint32_t> screen =
-        CaptureWindow(editor.display.get(), DefaultRootWindow(editor.display.get()), width, height);
-    std::filesystem::create_directories(VEDIDU_PICTURES_FOLDER);
-    EXPECT_TRUE(WritePngFile(std::string(VEDIDU_PICTURES_FOLDER) + "/editor-on-1366x768-" + c.dpi + "dpi.png", screen,
-                             width, height));
+    EXPECT_TRUE(SaveScreenPicture(editor.display.get(), std::string("editor-on-1366x768-") + c.dpi + "dpi.png"));
     RequestClose(editor.display.get(), editor.window);
     const ChildProcessResult result = editor.process.Wait(60000);
     ASSERT_TRUE(result.finished) << result.errorOutput;
     EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+}
+
+// The real program under a window manager that takes no notice of size limits and refuses
+// every request of a window it manages (a tiling one), which gives the window a tile larger
+// than the standard skin and smaller than the high-DPI one once it shows. The window keeps the
+// tile: larger, the picture sits in its corner and everything beyond it has the window's own
+// colour, the colour the picture has at its edge, with nothing black or left from before;
+// smaller, the picture reaches every edge, the device view scrolling inside. The editor does
+// not ask the window manager for another size over and over, and ends as usual. The screen is
+// kept as picture.
+TEST_P(EditorWindowFitTest, UnderATilingWindowManagerTheWholeTileIsPainted)
+{
+    const SkinCase& c = GetParam();
+    PrivateXServer server("1920x1080x24", PrivateXServer::WindowManager::Absent);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    TilingWindowManager manager(server.Display());
+    ASSERT_TRUE(manager.Up()) << "another window manager runs on the test's own X server";
+    ScopedEnvironment display("DISPLAY", server.Display().c_str());
+    ScopedEnvironment dpi("VEDIDU_DPI", c.dpi);
+    ProcessHome home;
+    EditorWindow editor;
+    ASSERT_TRUE(editor.Show());
+    Display* connection = editor.display.get();
+    const RectL tile{0, 0, 1600, 1000};
+    ASSERT_TRUE(manager.Tile(connection, editor.window, tile)) << "the window did not take its tile";
+    const bool larger = c.width < tile.width;
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string seen;
+    const auto painted = [&]
+    {
+        pixels = CaptureWindow(connection, editor.window, width, height);
+        if (width != tile.width || height != tile.height)
+        {
+            seen = "the window is " + std::to_string(width) + "x" + std::to_string(height);
+            return false;
+        }
+        const auto at = [&](std::int32_t x, std::int32_t y)
+        { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; };
+        if (!larger)
+        {
+            const double right = BlackShare(pixels, width, {width - 8, 0, 8, height});
+            const double bottom = BlackShare(pixels, width, {0, height - 8, width, 8});
+            seen = std::to_string(right * 100) + "% of the right edge and " + std::to_string(bottom * 100) +
+                   "% of the bottom edge are black";
+            return right < 0.5 && bottom < 0.5;
+        }
+        // The picture's own edge, beside the controller's body.
+        const std::uint32_t edge = at(c.width - 2, c.height / 2);
+        std::size_t other = 0;
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = y < c.height ? c.width : 0; x < width; ++x)
+                other += at(x, y) != edge ? 1 : 0;
+        seen = std::to_string(other) + " pixels beyond the picture differ from its edge's colour " +
+               std::to_string(edge & 0xFFFFFFu);
+        return other == 0 && (edge & 0xFFFFFFu) != 0;
+    };
+    EXPECT_TRUE(WaitUntil(painted, 10000, 50)) << seen;
+    // Its picture done, the window has stopped asking: what it asked for once at most, when
+    // the layout first met the tile, was refused.
+    EXPECT_LE(manager.Refused(), 1) << "the editor kept asking for another size: " << manager.Refused()
+                                    << " requests refused";
+    EXPECT_TRUE(SaveScreenPicture(connection, std::string("editor-tiled-") + c.dpi + "dpi.png"));
+    RequestClose(connection, editor.window);
+    const ChildProcessResult result = editor.process.Wait(60000);
+    ASSERT_TRUE(result.finished) << result.errorOutput;
+    EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+    EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSkins, EditorWindowFitTest, ::testing::Values(kStandard, kHighDpi),

@@ -507,6 +507,94 @@ TEST_F(RootWindowTest, PaintsItsTreeThroughTheSoftwareRenderer)
     window->SetRootControl(RCPtr<LControl>());
 }
 
+// A window manager may give the window more room than the layout takes (a tiling one ignores
+// the size limits): the client area beyond the root control shows the colour of the control's
+// far corner, never what the window's picture held before.
+TEST_F(RootWindowTest, TheClientAreaBeyondTheRootControlIsPaintedInItsColour)
+{
+    const RCPtr<LRenderer> renderer = LRenderer::Create(1, 0);
+    RecordingWindowHost wide;
+    const auto window = LRootWindow::Create(renderer, &wide);
+    ASSERT_EQ(window->SetRootControl(WString(u"top")), QK_OK);
+    // The layout holds "top" at 400 x 300 and asks for that size back; the window system's
+    // size stands.
+    wide.clientRect = {0, 0, 560, 420};
+    window->OnHostSized({560, 420});
+    wide.clientRect = {0, 0, 560, 420};
+    ASSERT_EQ(window->GetRootControl()->GetBounds(), (RectD{0, 0, 400, 300}));
+    RCPtr<LRenderContextInfo> context;
+    const IDrawingSurface& surface = PaintOffscreen(*window, *renderer, {0, 0, 560, 420}, context);
+    const struct
+    {
+        PointL at;
+        std::uint32_t argb;
+    } probes[] = {{{350, 250}, 0xFF808080}, {{15, 15}, 0xFFFF0000},  {{400, 0}, 0xFF808080},
+                  {{559, 10}, 0xFF808080},  {{10, 300}, 0xFF808080}, {{10, 419}, 0xFF808080},
+                  {{559, 419}, 0xFF808080}, {{450, 350}, 0xFF808080}};
+    for (const auto& probe : probes)
+        EXPECT_EQ(surface.GetPixel(probe.at.x, probe.at.y), probe.argb) << probe.at.x << "," << probe.at.y;
+    window->SetHost(nullptr);
+    window->SetRootControl(RCPtr<LControl>());
+}
+
+// What the window manager is told the window may take: the sizes the layout fills. An axis on
+// which the root control fills the client area is bounded by the control's own minimum and
+// maximum; one on which the control keeps a size of its own takes just that size; a control
+// that takes a part of the client area, or sits inside it, leaves the limits unknown.
+TEST_F(RootWindowTest, TheSizeLimitsAreTheClientSizesTheLayoutFills)
+{
+    const auto fills = [](double minimum, double maximum)
+    {
+        AxisSpec spec;
+        spec.Size = LayoutReference{1, WString(), 1.0f, 0.0};
+        spec.MinSize.Abs = minimum;
+        spec.MaxSize.Abs = maximum;
+        return spec;
+    };
+    const auto own = [](double size)
+    {
+        AxisSpec spec;
+        spec.Size = LayoutReference{2, WString(), 0.0f, size};
+        return spec;
+    };
+    AxisSpec half = fills(0.0, 0.0);
+    half.Size.Rel = 0.5f;
+    AxisSpec inset = fills(0.0, 0.0);
+    inset.Position.Abs = 10.0;
+    const struct
+    {
+        const char* name;
+        AxisSpec x;
+        AxisSpec y;
+        bool known;
+        LongPair smallest;
+        LongPair largest;
+    } cases[] = {
+        {"fills the client area up to its largest", fills(0.0, 640.0), fills(120.0, 480.0), true, {1, 120}, {640, 480}},
+        {"fills it without a largest", fills(0.0, 0.0), fills(0.0, 0.0), true, {1, 1}, {0, 0}},
+        {"a size of its own across", own(400.0), fills(0.0, 480.0), true, {400, 1}, {400, 480}},
+        {"a smallest beyond the largest", fills(700.0, 640.0), fills(0.0, 0.0), true, {700, 1}, {700, 0}},
+        {"half the client area", half, fills(0.0, 0.0), false, {}, {}},
+        {"placed inside the client area", fills(0.0, 0.0), inset, false, {}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        root.GetRootControl()->SetLayout(c.x, c.y);
+        LongPair smallest{-1, -1};
+        LongPair largest{-1, -1};
+        ASSERT_EQ(root.GetSizeLimits(smallest, largest), c.known);
+        if (!c.known)
+            continue;
+        EXPECT_EQ(smallest, c.smallest);
+        EXPECT_EQ(largest, c.largest);
+    }
+    // Without a root control nothing is known.
+    RecordingWindowHost empty;
+    LongPair smallest;
+    LongPair largest;
+    EXPECT_FALSE(LRootWindow::Create(nullptr, &empty)->GetSizeLimits(smallest, largest));
+}
 
 // A paint of most of the window sends the images that the shown controls draw to the decoding
 // workers before it draws, so that they decode side by side; such an image comes back ready
