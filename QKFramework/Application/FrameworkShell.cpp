@@ -5,6 +5,7 @@
 #include "QKFramework/Application/Version.h"
 #include "QKFramework/ObjectBase/Exception.h"
 #include "QKFramework/Platform/Core/LanguageIds.h"
+#include "QKFramework/Platform/Core/ProcessSignals.h"
 #include "QKFramework/Platform/Core/Resources.h"
 #include "QKFramework/Platform/Window/DisplayConnection.h"
 #include "QKFramework/Platform/Window/SessionEnd.h"
@@ -75,6 +76,8 @@ int LFrameworkShell::FrameworkWinMain(int argc, const char* const* argv, std::in
                                       const WString& splashImageName)
 {
     NoteStartupPhase("libraries");
+    // A write to a pipe or socket whose reader has gone fails where it happens.
+    IgnoreBrokenPipes();
     // SIGTERM, SIGINT and SIGHUP end the run as the window's close button does.
     const SessionEndSignals sessionEnd(GetProgramNameOrNone());
     // The display's loss ends it as well, with what it holds written, and the status 1; so does
