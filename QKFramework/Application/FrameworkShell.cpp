@@ -78,7 +78,9 @@ int LFrameworkShell::FrameworkWinMain(int argc, const char* const* argv, std::in
     NoteStartupPhase("libraries");
     // A write to a pipe or socket whose reader has gone fails where it happens.
     IgnoreBrokenPipes();
-    // SIGTERM, SIGINT and SIGHUP end the run as the window's close button does.
+    // SIGTERM, SIGINT and SIGHUP end the run as the window's close button does. They are taken
+    // on a thread of their own, and blocked here before any other thread starts, so that every
+    // thread started later leaves them to it.
     const SessionEndSignals sessionEnd(GetProgramNameOrNone());
     // The display's loss ends it as well, with what it holds written, and the status 1; so does
     // the main window's destruction by another client.

@@ -7,14 +7,23 @@
 // open box or file dialog is ended and its wait returns at once (see RunChildProgram), and
 // no new one starts.
 //
-// The handler only sets a flag; everything else happens on the UI thread. A second signal of
-// the same kind ends the process as the system would (a program that no longer turns its
-// loop must still be able to be stopped). A UI thread that has not taken the request up
-// within kTakeUpLimitMs is stuck (waiting on something that never comes): a watchdog thread
-// then writes one line on stderr and ends the process at once with 128 plus the signal's
-// number (143 for SIGTERM), as the signal itself would have; the settings are those last
-// written. The limit is counted on the monotonic clock, so a change of the wall clock
-// neither hastens nor delays it.
+// The signals are taken on a thread of their own, the watchdog's: SessionEndSignals blocks
+// them in the thread that installs it (the UI thread, before it starts any other), and every
+// thread started from then on inherits the block. None of them lands in the UI thread or a
+// thread that talks to the MIDI system, where it would cut a request to a JACK server short
+// (a socket read with a time-out ends with EINTR) and break the client. A thread started
+// before the install keeps its own mask and may still take one; the handler only sets a flag,
+// so nothing is lost but that thread's interrupted call. The shell installs it first thing,
+// when the process has no other thread.
+//
+// A second signal of the same kind ends the process as the system would (a program that no
+// longer turns its loop must still be able to be stopped). The watchdog also keeps the end of
+// a request within kTakeUpLimitMs of its signal, counted on the monotonic clock, so that a
+// change of the wall clock neither hastens nor delays it. A UI thread that has not taken the
+// request up by then is stuck (waiting on something that never comes), and one that took it up
+// but has not ended the run is stuck in the end: either way the watchdog writes one line on
+// stderr and ends the process at once with 128 plus the signal's number (143 for SIGTERM), as
+// the signal itself would have; the settings are those last written.
 #pragma once
 
 #include <string>
@@ -28,13 +37,16 @@ public:
     // Well past the longest the UI thread can be held between two turns of its loop by waits
     // that do end: the longest, a MIDI send, gives up after 10 s; the others (a window
     // manager's map, 5 s; the presence checker's pass that a send waits for; a reply's 1 s)
-    // are shorter, and one turn may meet a few of them. A request not taken up by then is
+    // are shorter, and one turn may meet a few of them. A request not done with by then is
     // waiting on something that never ends.
     static constexpr int kTakeUpLimitMs = 30000;
 
-    // Installs the handlers for as long as this object lives and clears any earlier request;
-    // the handlers before are put back at the end. programName begins the watchdog's line;
-    // takeUpLimitMs is the watchdog's limit (tests shorten it).
+    // Blocks the stop signals in the calling thread and installs the handlers, on the
+    // watchdog's thread, for as long as this object lives; clears any earlier request. At the
+    // end the handlers and the calling thread's signal mask before are put back (a signal that
+    // came meanwhile is then the system's). programName begins the watchdog's line;
+    // takeUpLimitMs is the watchdog's limit (tests shorten it). The thread that installs it
+    // must be the one that ends it.
     explicit SessionEndSignals(const std::string& programName = std::string(), int takeUpLimitMs = kTakeUpLimitMs);
     ~SessionEndSignals();
     SessionEndSignals(const SessionEndSignals&) = delete;
@@ -47,7 +59,8 @@ bool IsSessionEndRequested();
 bool ClaimSessionEndRequest();
 
 // The watchdog's line for signal after limitMs, without the program's name: "SIGTERM was not
-// taken up within 30 s; the program is stuck and ends now".
-std::string DescribeStuckSessionEnd(int signal, int limitMs = SessionEndSignals::kTakeUpLimitMs);
+// taken up within 30 s; the program is stuck and ends now", or once the request was taken up,
+// "SIGTERM was taken up, but the program did not end within 30 s; it is stuck and ends now".
+std::string DescribeStuckSessionEnd(int signal, int limitMs = SessionEndSignals::kTakeUpLimitMs, bool takenUp = false);
 
 } // namespace QK
