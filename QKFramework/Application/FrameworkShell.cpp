@@ -131,6 +131,9 @@ void LFrameworkShell::OnDisplayLost(DisplayLoss why)
         m_application->WriteSettingsWithoutDisplay();
     std::fprintf(stderr, "%s: %s\n", GetProgramName().c_str(), DescribeDisplayLoss(why));
     std::fflush(stderr);
+    // The process ends right after this; what is closed now may wait on a server that no longer
+    // answers.
+    LimitProcessEnd(1, GetProgramName());
     if (m_application)
         m_application->CloseConnectionsWithoutDisplay();
 }
@@ -251,14 +254,25 @@ int LFrameworkShell::Run()
 
     if (m_application)
     {
-        try
+        const auto step = [](const auto& run)
         {
-            m_application->Shutdown();
-        }
-        catch (const std::exception& error)
-        {
-            DebugLog::Get().GetNarrowOutput() << "shutdown: " << error.what() << std::endl;
-        }
+            try
+            {
+                run();
+            }
+            catch (const std::exception& error)
+            {
+                DebugLog::Get().GetNarrowOutput() << "shutdown: " << error.what() << std::endl;
+            }
+        };
+        // What the program holds is written before anything of the end can wait on another
+        // program: the rest lets go of what it shares with others (the MIDI system's clients),
+        // and a server that no longer answers must neither keep the process nor cost the
+        // settings.
+        step([this] { m_application->WriteSettingsAtEnd(); });
+        if (m_limitEnd)
+            LimitProcessEnd(status, GetProgramNameOrNone());
+        step([this] { m_application->Shutdown(); });
         m_application->SetSingleInstance(nullptr);
         m_application = nullptr;
     }

@@ -1,3 +1,4 @@
+// Sections: the request and its watchdog; the limit on the end.
 #include "QKFramework/Platform/Window/SessionEnd.h"
 
 #include "QKFramework/Platform/Core/ProcessSignals.h"
@@ -7,10 +8,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 namespace QK
@@ -18,6 +22,8 @@ namespace QK
 
 namespace
 {
+
+// --- The request and its watchdog ----------------------------------------------------------
 
 constexpr std::size_t kSignalCount = std::size(kStopSignals);
 
@@ -114,6 +120,31 @@ std::thread& Watchdog()
     return *watchdog;
 }
 
+// --- The limit on the end ------------------------------------------------------------------
+
+std::atomic<int> g_endStatus{0};
+// Nanoseconds of the monotonic clock.
+std::atomic<std::int64_t> g_endDeadline{std::numeric_limits<std::int64_t>::max()};
+std::atomic<bool> g_endWatched{false};
+
+std::int64_t MonotonicNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void WatchProcessEnd(const std::string line)
+{
+    for (;;)
+    {
+        const std::int64_t left = g_endDeadline.load() - MonotonicNow();
+        if (left <= 0)
+            SayAndExit(line, g_endStatus.load());
+        // A later, earlier limit is seen within 50 ms.
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(left, 50'000'000)));
+    }
+}
+
 } // namespace
 
 SessionEndSignals::SessionEndSignals(const std::string& programName, int takeUpLimitMs)
@@ -167,6 +198,34 @@ std::string DescribeStuckSessionEnd(int signal, int limitMs, bool takenUp)
     return std::string(SignalName(signal)) +
            (takenUp ? " was taken up, but the program did not end" + within + "; it is stuck and ends now"
                     : " was not taken up" + within + "; the program is stuck and ends now");
+}
+
+void LimitProcessEnd(int status, const std::string& programName, int limitMs) noexcept
+{
+    g_endStatus.store(status);
+    const std::int64_t deadline = MonotonicNow() + std::int64_t{limitMs} * 1'000'000;
+    std::int64_t current = g_endDeadline.load();
+    while (deadline < current && !g_endDeadline.compare_exchange_weak(current, deadline))
+    {
+    }
+    if (g_endWatched.exchange(true))
+        return;
+    try
+    {
+        std::thread(&WatchProcessEnd,
+                    (programName.empty() ? std::string() : programName + ": ") + DescribeUnfinishedEnd(limitMs) + "\n")
+            .detach();
+    }
+    catch (...)
+    {
+        g_endWatched.store(false);
+    }
+}
+
+std::string DescribeUnfinishedEnd(int limitMs)
+{
+    return "the settings are written, but closing did not finish within " + std::to_string(limitMs / 1000) +
+           " s; the program ends now";
 }
 
 } // namespace QK

@@ -3,7 +3,8 @@
 // is taken up once. The signals land in no thread of the program but the one that takes them,
 // and a second one of a kind ends the process as the system would. Without the handlers the
 // signals are the system's again. A request whose end does not come ends the process after a
-// while, with one line and the signal's status.
+// while, with one line and the signal's status; so does an end that outlasts its limit, with
+// the end's own status.
 #include "QKFramework/Midi/MidiBackend.h"
 #include "QKFramework/Platform/Window/ChildProgram.h"
 #include "QKFramework/Platform/Window/SessionEnd.h"
@@ -197,6 +198,51 @@ INSTANTIATE_TEST_SUITE_P(
                      "ends now\n$"},
         WatchdogCase{"TakenUpTheRunEnded", true, true, 7, "^$"}),
     [](const ::testing::TestParamInfo<WatchdogCase>& info) { return std::string(info.param.name); });
+
+// An end that does not finish (here: the test's thread sleeps past the limit) ends with the
+// status the end would have had and one line; the latest status counts and the earliest limit
+// holds. A process that ends first ends as it would.
+struct EndLimitCase
+{
+    const char* name;
+    int firstLimitMs;
+    int laterStatus;
+    int laterLimitMs;
+    bool endsFirst;
+    int status;
+    const char* line;
+};
+
+class ProcessEndLimitTest : public ::testing::TestWithParam<EndLimitCase>
+{
+};
+
+TEST_P(ProcessEndLimitTest, TheProcessEndsAtTheLimitWithTheEndsStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const EndLimitCase& c = GetParam();
+    EXPECT_EXIT(
+        {
+            LimitProcessEnd(0, "Prog", c.firstLimitMs);
+            if (c.laterLimitMs > 0)
+                LimitProcessEnd(c.laterStatus, "Prog", c.laterLimitMs);
+            if (c.endsFirst)
+                std::exit(7);
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            std::_Exit(9);
+        },
+        ::testing::ExitedWithCode(c.status), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ProcessEndLimitTest,
+    ::testing::Values(
+        EndLimitCase{"Stuck", 1000, 0, 0, false, 0,
+                     "^Prog: the settings are written, but closing did not finish within 1 s; the program ends now\n$"},
+        EndLimitCase{"StuckAfterTheDisplayWent", 1000, 1, 60000, false, 1,
+                     "^Prog: the settings are written, but closing did not finish within 1 s; the program ends now\n$"},
+        EndLimitCase{"EndedInTime", 60000, 0, 0, true, 7, "^$"}),
+    [](const ::testing::TestParamInfo<EndLimitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace QK
