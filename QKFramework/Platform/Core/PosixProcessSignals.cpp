@@ -11,11 +11,8 @@ namespace
 // The signals whose disposition the program changes: a child gets their defaults back.
 sigset_t ChangedSignals() noexcept
 {
-    sigset_t signals;
-    sigemptyset(&signals);
+    sigset_t signals = StopSignalSet();
     sigaddset(&signals, SIGPIPE);
-    for (const int signal : kStopSignals)
-        sigaddset(&signals, signal);
     return signals;
 }
 
@@ -23,14 +20,20 @@ sigset_t ChangedSignals() noexcept
 void RestoreSignalsInChild() noexcept
 {
     ::signal(SIGPIPE, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    for (const int signal : kStopSignals)
-        sigaddset(&stop, signal);
+    const sigset_t stop = StopSignalSet();
     pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
 }
 
 } // namespace
+
+sigset_t StopSignalSet() noexcept
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : kStopSignals)
+        sigaddset(&signals, signal);
+    return signals;
+}
 
 void IgnoreBrokenPipes() noexcept
 {

@@ -21,6 +21,9 @@ namespace QK
 // The signals that ask the program to end.
 inline constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// kStopSignals as a set. Async-signal-safe.
+sigset_t StopSignalSet() noexcept;
+
 // SIGPIPE ignored for the whole process. Idempotent; any thread.
 void IgnoreBrokenPipes() noexcept;
 

@@ -58,15 +58,6 @@ void OnSessionEndSignal(int signal)
     errno = savedErrno;
 }
 
-sigset_t StopSignalSet()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal : kStopSignals)
-        sigaddset(&signals, signal);
-    return signals;
-}
-
 const char* SignalName(int signal)
 {
     switch (signal)

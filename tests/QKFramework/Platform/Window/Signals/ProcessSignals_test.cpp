@@ -119,10 +119,7 @@ protected:
     void SetUp() override
     {
         IgnoreBrokenPipes();
-        sigset_t stop;
-        sigemptyset(&stop);
-        for (const int signal : kStopSignals)
-            sigaddset(&stop, signal);
+        const sigset_t stop = StopSignalSet();
         pthread_sigmask(SIG_BLOCK, &stop, &m_mask);
     }
     void TearDown() override { pthread_sigmask(SIG_SETMASK, &m_mask, nullptr); }
