@@ -51,8 +51,10 @@ std::atomic<std::int32_t> g_mainWindowRendererKind{1};
 constexpr PointL kDropCursorHotSpot{0, 0};
 
 // How long the exit waits for MIDI deliveries still under way before it lets go of the
-// transport regardless.
-constexpr std::chrono::milliseconds kTransportReleaseWait{5000};
+// transport regardless. A delivery takes milliseconds; the wait stays well inside the limit on
+// the whole end (kEndLimitMs), so that it still ends in order.
+constexpr std::chrono::milliseconds kTransportReleaseWait{2000};
+static_assert(kTransportReleaseWait < std::chrono::milliseconds(kEndLimitMs) / 2);
 constexpr std::chrono::milliseconds kDisplayLostReleaseWait{250};
 
 struct EditorControlClass

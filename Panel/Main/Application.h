@@ -82,7 +82,7 @@ public:
     void ReinitalizeMidiManager();
     // Stops the presence checks, closes the ports and lets go of the MIDI manager; the
     // transport ends on this thread once deliveries still under way let go of it (waited
-    // for a few seconds at most). False when something else still held the transport.
+    // for 2 s at most). False when something else still held the transport.
     bool ReleaseMidiManager();
     bool ReleaseMidiManager(std::chrono::milliseconds wait);
     bool IsHighDpi() const noexcept { return m_highDpi; }

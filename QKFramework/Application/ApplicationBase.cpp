@@ -468,13 +468,22 @@ std::int32_t LApplicationBase::RunMainLoop()
     return 0;
 }
 
-QKRESULT LApplicationBase::Shutdown()
+void LApplicationBase::WriteSettingsAtEnd()
 {
+    // Once: a file that cannot be written is named once.
+    if (m_settingsWrittenAtEnd)
+        return;
+    m_settingsWrittenAtEnd = true;
     // A run that ended by an error leaves the main window open; it closes here, on the
     // orderly way, and never from a destructor at the process's exit.
     if (m_mainWindow && !m_mainWindow->IsDestroyed())
         m_mainWindow->PostClose();
     WriteSettings();
+}
+
+QKRESULT LApplicationBase::Shutdown()
+{
+    WriteSettingsAtEnd();
     LFileDialog::SetWaitPump(nullptr);
     // An opener still running tells nobody about its end any more.
     AbandonShellOpenings();

@@ -111,12 +111,15 @@ public:
     // Waits for events (33 ms at most), hands them out, then runs the idle passes; until the
     // quit is posted.
     std::int32_t RunMainLoop() override;
-    // Closes the main window when it is still open (its placement is kept), then writes the
-    // settings.
+    // WriteSettingsAtEnd, then the framework's parts go.
     QKRESULT Shutdown() override;
     // Writes every settings file that changed; each one that cannot be written is named on
     // stderr. False when one could not be.
     bool WriteSettings();
+    // The end's first step, before anything that may wait on another program: closes the main
+    // window when it is still open (its placement is kept), then WriteSettings. Once; later
+    // calls do nothing.
+    void WriteSettingsAtEnd();
     // The display is gone and the process ends next: the main window's last known placement
     // and the settings are written, with no call that needs the display.
     void WriteSettingsWithoutDisplay();
@@ -169,6 +172,7 @@ private:
     std::uint32_t m_languageId;
     std::uint32_t m_lastTimeMs;
     double m_elapsedSeconds = 0.0;
+    bool m_settingsWrittenAtEnd = false;
 };
 
 } // namespace QK

@@ -5,6 +5,7 @@
 #include "QKFramework/Application/Version.h"
 #include "QKFramework/ObjectBase/Exception.h"
 #include "QKFramework/Platform/Core/LanguageIds.h"
+#include "QKFramework/Platform/Core/ProcessSignals.h"
 #include "QKFramework/Platform/Core/Resources.h"
 #include "QKFramework/Platform/Window/DisplayConnection.h"
 #include "QKFramework/Platform/Window/SessionEnd.h"
@@ -75,7 +76,11 @@ int LFrameworkShell::FrameworkWinMain(int argc, const char* const* argv, std::in
                                       const WString& splashImageName)
 {
     NoteStartupPhase("libraries");
-    // SIGTERM, SIGINT and SIGHUP end the run as the window's close button does.
+    // A write to a pipe or socket whose reader has gone fails where it happens.
+    IgnoreBrokenPipes();
+    // SIGTERM, SIGINT and SIGHUP end the run as the window's close button does. They are taken
+    // on a thread of their own, and blocked here before any other thread starts, so that every
+    // thread started later leaves them to it.
     const SessionEndSignals sessionEnd(GetProgramNameOrNone());
     // The display's loss ends it as well, with what it holds written, and the status 1; so does
     // the main window's destruction by another client.
@@ -126,6 +131,9 @@ void LFrameworkShell::OnDisplayLost(DisplayLoss why)
         m_application->WriteSettingsWithoutDisplay();
     std::fprintf(stderr, "%s: %s\n", GetProgramName().c_str(), DescribeDisplayLoss(why));
     std::fflush(stderr);
+    // The process ends right after this; what is closed now may wait on a server that no longer
+    // answers.
+    LimitProcessEnd(1, GetProgramName());
     if (m_application)
         m_application->CloseConnectionsWithoutDisplay();
 }
@@ -246,14 +254,25 @@ int LFrameworkShell::Run()
 
     if (m_application)
     {
-        try
+        const auto step = [](const auto& run)
         {
-            m_application->Shutdown();
-        }
-        catch (const std::exception& error)
-        {
-            DebugLog::Get().GetNarrowOutput() << "shutdown: " << error.what() << std::endl;
-        }
+            try
+            {
+                run();
+            }
+            catch (const std::exception& error)
+            {
+                DebugLog::Get().GetNarrowOutput() << "shutdown: " << error.what() << std::endl;
+            }
+        };
+        // What the program holds is written before anything of the end can wait on another
+        // program: the rest lets go of what it shares with others (the MIDI system's clients),
+        // and a server that no longer answers must neither keep the process nor cost the
+        // settings.
+        step([this] { m_application->WriteSettingsAtEnd(); });
+        if (m_limitEnd)
+            LimitProcessEnd(status, GetProgramNameOrNone());
+        step([this] { m_application->Shutdown(); });
         m_application->SetSingleInstance(nullptr);
         m_application = nullptr;
     }

@@ -40,6 +40,12 @@ public:
 
     // The whole run; the process's exit status. languageId -1: the user's language.
     int FrameworkWinMain(int argc, const char* const* argv, std::int32_t languageId, const WString& splashImageName);
+    // For the program's entry, whose process ends when the run does: once the settings are
+    // written at the end of the run, the rest of the process's end (the application's shutdown,
+    // static objects) takes kEndLimitMs at most (LimitProcessEnd, SessionEnd.h), and then the
+    // process ends with the run's status. A test that runs the shell inside its own process
+    // leaves it off.
+    void LimitTheEnd() noexcept { m_limitEnd = true; }
 
     // The command line rebuilt from argv: arguments joined by blanks, those holding a blank
     // or a quote quoted.
@@ -110,6 +116,7 @@ private:
     WString m_splashImageName;
     std::uint32_t m_languageId = 0x0409;
     bool m_firstInstance = true;
+    bool m_limitEnd = false;
     // The first instance's lock, held until the process ends.
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<LSplashScreen> m_splash;

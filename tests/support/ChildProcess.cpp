@@ -54,7 +54,8 @@ RunningChildProcess::~RunningChildProcess()
         ::close(m_errorFile);
 }
 
-bool RunningChildProcess::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& unset)
+bool RunningChildProcess::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& unset,
+                                ErrorOutput errorOutput)
 {
     if (arguments.empty() || m_pid > 0)
         return false;
@@ -69,17 +70,47 @@ bool RunningChildProcess::Start(const std::vector<std::string>& arguments, const
             envp.push_back(*entry);
     envp.push_back(nullptr);
 
-    char errorPath[] = "/tmp/vedidu-child-stderr.XXXXXX";
-    m_errorFile = ::mkstemp(errorPath);
-    if (m_errorFile < 0)
-        return false;
-    ::unlink(errorPath);
+    int errorEnd = -1;
+    if (errorOutput == ErrorOutput::Kept)
+    {
+        char errorPath[] = "/tmp/vedidu-child-stderr.XXXXXX";
+        m_errorFile = ::mkstemp(errorPath);
+        if (m_errorFile < 0)
+            return false;
+        ::unlink(errorPath);
+        errorEnd = m_errorFile;
+    }
+    else
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        ::close(ends[0]);
+        errorEnd = ends[1];
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, m_errorFile, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorEnd, STDERR_FILENO);
+    // The child starts with the signals as a terminal or a desktop gives them to a program, not
+    // as this process has them: libjack blocks SIGPIPE in a thread that opens a client, and a
+    // blocked SIGPIPE would hide what a broken pipe does to the child.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    const bool started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (errorEnd != m_errorFile)
+        ::close(errorEnd);
     if (started)
         m_pid = child;
     return started;

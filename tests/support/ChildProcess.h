@@ -28,6 +28,16 @@ struct ChildProcessResult
 ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& unset = {}, std::uint32_t timeoutMs = 30000);
 
+// Where a child's standard error goes.
+enum class ErrorOutput
+{
+    // To a file, read back by Wait.
+    Kept,
+    // To a pipe whose reader has gone: each write fails (or ends a child that takes SIGPIPE),
+    // as when the terminal or session that started a program has gone.
+    ClosedPipe,
+};
+
 // A child that runs while the test talks to it (its windows, its MIDI ports). One not waited
 // for is killed when this goes.
 class RunningChildProcess
@@ -39,7 +49,8 @@ public:
     ~RunningChildProcess();
 
     // As RunChildProcess starts its child; false when it could not be started.
-    bool Start(const std::vector<std::string>& arguments, const std::vector<std::string>& unset = {});
+    bool Start(const std::vector<std::string>& arguments, const std::vector<std::string>& unset = {},
+               ErrorOutput errorOutput = ErrorOutput::Kept);
     pid_t GetPid() const noexcept { return m_pid; }
     // Whether it has not ended yet (an ended child is reaped and its status kept).
     bool IsRunning();

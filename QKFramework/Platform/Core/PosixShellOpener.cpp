@@ -1,5 +1,7 @@
 #include "QKFramework/Platform/Core/PosixShellOpener.h"
 
+#include "QKFramework/Platform/Core/ProcessSignals.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,8 +44,10 @@ pid_t Start(std::string program, std::string target)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    const ChildSpawnAttributes attributes;
     pid_t child = 0;
-    const int error = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
+    const int error =
+        attributes.Get() ? posix_spawnp(&child, program.c_str(), &actions, attributes.Get(), argv, environ) : -1;
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? child : 0;
 }

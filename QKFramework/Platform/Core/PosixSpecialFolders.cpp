@@ -2,6 +2,7 @@
 
 #include "QKFramework/Platform/Core/FileDescriptor.h"
 #include "QKFramework/Platform/Core/FileSystem.h"
+#include "QKFramework/Platform/Core/ProcessSignals.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -90,8 +91,9 @@ std::string FirstOutputLine(const char* program, const char* argument)
     std::string programCopy(program);
     std::string argumentCopy(argument);
     char* argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
+    const ChildSpawnAttributes attributes;
     pid_t child = 0;
-    if (posix_spawnp(&child, program, &spawn.actions, nullptr, argv, environ) != 0)
+    if (!attributes.Get() || posix_spawnp(&child, program, &spawn.actions, attributes.Get(), argv, environ) != 0)
         return {};
     writeEnd.Reset();
 

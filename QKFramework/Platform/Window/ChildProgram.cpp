@@ -1,6 +1,7 @@
 #include "QKFramework/Platform/Window/ChildProgram.h"
 
 #include "QKFramework/Platform/Core/FileDescriptor.h"
+#include "QKFramework/Platform/Core/ProcessSignals.h"
 #include "QKFramework/Platform/Window/SessionEnd.h"
 
 #include <fcntl.h>
@@ -160,8 +161,10 @@ ChildProgramResult RunChildProgram(const std::vector<std::string>& arguments, co
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const ChildSpawnAttributes attributes;
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        attributes.Get() ? posix_spawnp(&child, argv[0], &actions, attributes.Get(), argv.data(), environ) : -1;
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return result;

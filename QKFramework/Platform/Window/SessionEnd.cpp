@@ -1,14 +1,20 @@
+// Sections: the request and its watchdog; the limit on the end.
 #include "QKFramework/Platform/Window/SessionEnd.h"
 
+#include "QKFramework/Platform/Core/ProcessSignals.h"
+
+#include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
-#include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <memory>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <thread>
 
 namespace QK
@@ -17,7 +23,9 @@ namespace QK
 namespace
 {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// --- The request and its watchdog ----------------------------------------------------------
+
+constexpr std::size_t kSignalCount = std::size(kStopSignals);
 
 enum : int
 {
@@ -30,12 +38,14 @@ std::atomic<int> g_state{kNone};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 std::atomic<int> g_signal{0};
 
-struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
+struct sigaction g_previous[kSignalCount];
+sigset_t g_previousMask;
 
 // Wakes the watchdog: sem_post is safe in a signal handler, where nothing else here is.
 sem_t g_wake;
 std::atomic<bool> g_stopWatchdog{false};
 
+// Runs on the watchdog's thread, the one thread that does not block the stop signals.
 void OnSessionEndSignal(int signal)
 {
     const int savedErrno = errno;
@@ -63,24 +73,32 @@ const char* SignalName(int signal)
     }
 }
 
-// Waits for a request, then for the UI thread to take it up; ends the process if it does not.
-void WatchSessionEnd(const std::string line, int limitMs)
+[[noreturn]] void SayAndExit(const std::string& line, int status)
 {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    _exit(status);
+}
+
+// Takes the stop signals, waits for a request, then ends the process if the request has not
+// ended the run within limitMs.
+void WatchSessionEnd(const std::string prefix, int limitMs)
+{
+    const sigset_t stop = StopSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
     while (sem_wait(&g_wake) != 0 && errno == EINTR)
     {
     }
     if (g_stopWatchdog.load())
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    // Woken early only by the end of the watch; a claim is looked at every 50 ms.
-    while (!g_stopWatchdog.load() && g_state.load() != kClaimed)
+    // Woken early only by the end of the watch, which is looked at every 50 ms.
+    while (!g_stopWatchdog.load())
     {
         if (std::chrono::steady_clock::now() >= deadline)
         {
             const int signal = g_signal.load();
-            const std::string said = line + DescribeStuckSessionEnd(signal, limitMs) + "\n";
-            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
-            _exit(128 + signal);
+            SayAndExit(prefix + DescribeStuckSessionEnd(signal, limitMs, g_state.load() == kClaimed) + "\n",
+                       128 + signal);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -93,6 +111,31 @@ std::thread& Watchdog()
     return *watchdog;
 }
 
+// --- The limit on the end ------------------------------------------------------------------
+
+std::atomic<int> g_endStatus{0};
+// Nanoseconds of the monotonic clock.
+std::atomic<std::int64_t> g_endDeadline{std::numeric_limits<std::int64_t>::max()};
+std::atomic<bool> g_endWatched{false};
+
+std::int64_t MonotonicNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void WatchProcessEnd(const std::string line)
+{
+    for (;;)
+    {
+        const std::int64_t left = g_endDeadline.load() - MonotonicNow();
+        if (left <= 0)
+            SayAndExit(line, g_endStatus.load());
+        // A later, earlier limit is seen within 50 ms.
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(left, 50'000'000)));
+    }
+}
+
 } // namespace
 
 SessionEndSignals::SessionEndSignals(const std::string& programName, int takeUpLimitMs)
@@ -101,27 +144,32 @@ SessionEndSignals::SessionEndSignals(const std::string& programName, int takeUpL
     g_signal.store(0);
     g_stopWatchdog.store(false);
     sem_init(&g_wake, 0, 0);
+    // First, so that a thread that cannot be had changes nothing; it unblocks the signals for
+    // itself whatever it inherits.
     if (!Watchdog().joinable())
         Watchdog() = std::thread(&WatchSessionEnd, programName.empty() ? std::string() : programName + ": ",
                                  takeUpLimitMs);
+    const sigset_t stop = StopSignalSet();
+    pthread_sigmask(SIG_BLOCK, &stop, &g_previousMask);
     struct sigaction action = {};
     action.sa_handler = &OnSessionEndSignal;
     sigemptyset(&action.sa_mask);
     // The first signal of a kind asks; the next one of that kind is the system's again.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    for (std::size_t i = 0; i < kSignalCount; ++i)
+        sigaction(kStopSignals[i], &action, &g_previous[i]);
 }
 
 SessionEndSignals::~SessionEndSignals()
 {
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-        sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < kSignalCount; ++i)
+        sigaction(kStopSignals[i], &g_previous[i], nullptr);
     g_stopWatchdog.store(true);
     sem_post(&g_wake);
     if (Watchdog().joinable())
         Watchdog().join();
     sem_destroy(&g_wake);
+    pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
 }
 
 bool IsSessionEndRequested()
@@ -135,10 +183,40 @@ bool ClaimSessionEndRequest()
     return g_state.compare_exchange_strong(expected, kClaimed);
 }
 
-std::string DescribeStuckSessionEnd(int signal, int limitMs)
+std::string DescribeStuckSessionEnd(int signal, int limitMs, bool takenUp)
 {
-    return std::string(SignalName(signal)) + " was not taken up within " + std::to_string(limitMs / 1000) +
-           " s; the program is stuck and ends now";
+    const std::string within = " within " + std::to_string(limitMs / 1000) + " s";
+    return std::string(SignalName(signal)) +
+           (takenUp ? " was taken up, but the program did not end" + within + "; it is stuck and ends now"
+                    : " was not taken up" + within + "; the program is stuck and ends now");
+}
+
+void LimitProcessEnd(int status, const std::string& programName, int limitMs) noexcept
+{
+    g_endStatus.store(status);
+    const std::int64_t deadline = MonotonicNow() + std::int64_t{limitMs} * 1'000'000;
+    std::int64_t current = g_endDeadline.load();
+    while (deadline < current && !g_endDeadline.compare_exchange_weak(current, deadline))
+    {
+    }
+    if (g_endWatched.exchange(true))
+        return;
+    try
+    {
+        std::thread(&WatchProcessEnd,
+                    (programName.empty() ? std::string() : programName + ": ") + DescribeUnfinishedEnd(limitMs) + "\n")
+            .detach();
+    }
+    catch (...)
+    {
+        g_endWatched.store(false);
+    }
+}
+
+std::string DescribeUnfinishedEnd(int limitMs)
+{
+    return "the settings are written, but closing did not finish within " + std::to_string(limitMs / 1000) +
+           " s; the program ends now";
 }
 
 } // namespace QK

@@ -5,7 +5,8 @@
 // with the simulated controller on a JACK server of the test's own; the editor must end with
 // status 1 and one line saying why, never by a signal or with a sanitizer report, its
 // settings must be written (readable, with the place the window was moved to in the session)
-// and the JACK server must still serve the simulator, which then ends as usual.
+// and the JACK server must still serve the simulator, which then ends as usual. A logout, which
+// ends the editor, its JACK server and its X server at once, ends it the same way.
 #include "tests/Integration/Editor/EditorProcessSupport.h"
 #include "tests/support/Midi/PrivateJackServer.h"
 
@@ -138,6 +139,76 @@ INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorDisplayLossTest,
                                            DisplayLossCase{"WhileAMessageBoxShowsUnderAWindowManager",
                                                            EditorState::MessageBox, SIGKILL, true}),
                          [](const ::testing::TestParamInfo<DisplayLossCase>& info)
+                         { return std::string(info.param.name); });
+
+// A logout: SIGTERM to the editor, its JACK server and its X server at once. The editor finds
+// its display gone, or takes the signal up, while the JACK server it closes its clients on is on
+// its way out, and its standard error may lead nowhere any more: a write to a closed socket or
+// pipe fails where it happens and never ends the process. The editor ends with the status of
+// the end it took (1 for the lost display, 0 for the signal), never by a signal, with its
+// settings written. The moment the server closes its sockets under the editor's clients is a
+// narrow one, so the logout is repeated.
+struct LogoutCase
+{
+    const char* name;
+    ErrorOutput errorOutput;
+    int runs;
+};
+
+class EditorLogoutTest : public ::testing::TestWithParam<LogoutCase>
+{
+};
+
+TEST_P(EditorLogoutTest, TheEditorNeverEndsByASignal)
+{
+    const LogoutCase& c = GetParam();
+    ScopedEnvironment dpi("VEDIDU_DPI", "96");
+    // Its name stays the same from run to run.
+    PrivateJackServer jack;
+    for (int run = 0; run < c.runs; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        PrivateXServer server("1600x1000x24");
+        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+        ScopedEnvironment display("DISPLAY", server.Display().c_str());
+        ASSERT_TRUE(jack.Start()) << jack.Log();
+        ProcessHome home;
+        SimulatorProcess simulator;
+        ASSERT_TRUE(StartSimulatorOnPrivateServer(simulator, {}));
+        EditorWindow editor;
+        ASSERT_TRUE(editor.Show({}, c.errorOutput));
+        ASSERT_TRUE(MoveWindowTo(editor.display.get(), editor.window, kMovedLeft, kMovedTop));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+        // The test's own connection goes first: Xlib would end this process on its loss.
+        editor.display.reset();
+        ::kill(editor.process.GetPid(), SIGTERM);
+        ::kill(jack.Pid(), SIGTERM);
+        server.Stop(SIGTERM);
+        const ChildProcessResult result = editor.process.Wait(30000);
+        jack.Stop();
+        simulator.Stop();
+        std::printf("%s, run %d: status %d\n", c.name, run + 1, result.exitStatus);
+
+        ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
+        ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1)
+            << "status " << result.exitStatus << " (-1: a signal ended it)\n"
+            << result.errorOutput;
+        if (result.exitStatus == 1 && c.errorOutput == ErrorOutput::Kept)
+        {
+            EXPECT_NE(result.errorOutput.find(kLostLine), std::string::npos) << result.errorOutput;
+        }
+        EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
+        const std::string settings = home.ReadUserSettings();
+        EXPECT_EQ(StoredPlacement(settings, "Left"), kMovedLeft) << settings;
+        EXPECT_EQ(StoredPlacement(settings, "Top"), kMovedTop) << settings;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorLogoutTest,
+                         ::testing::Values(LogoutCase{"StandardErrorGone", ErrorOutput::ClosedPipe, 2},
+                                           LogoutCase{"Repeated", ErrorOutput::Kept, 10}),
+                         [](const ::testing::TestParamInfo<LogoutCase>& info)
                          { return std::string(info.param.name); });
 
 } // namespace

@@ -150,11 +150,12 @@ struct EditorWindow
 {
     // Starts the editor and waits until its window is up and painted; pixels holds what it
     // shows. unset: variables of this process the editor does not get.
-    ::testing::AssertionResult Show(const std::vector<std::string>& unset = {})
+    ::testing::AssertionResult Show(const std::vector<std::string>& unset = {},
+                                    ErrorOutput errorOutput = ErrorOutput::Kept)
     {
         if (!display)
             return ::testing::AssertionFailure() << "no X server connection";
-        if (!process.Start({VEDIDU_EDITOR_PROGRAM}, unset))
+        if (!process.Start({VEDIDU_EDITOR_PROGRAM}, unset, errorOutput))
             return ::testing::AssertionFailure() << "cannot start " << VEDIDU_EDITOR_PROGRAM;
         WaitUntil(
             [&]

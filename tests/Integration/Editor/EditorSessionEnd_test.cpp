@@ -3,8 +3,10 @@
 // Open dialog, or waiting for a controller that does not answer. The real program runs under
 // the test script's Xvfb and JACK; it must end with status 0, with its settings written and
 // with no dialog program of its own left on the screen. So does an editor that found a named
-// pipe where it reads a file of the user's at start-up.
+// pipe where it reads a file of the user's at start-up, and one whose JACK server has stopped
+// answering, a few seconds after its settings are written.
 #include "tests/Integration/Editor/EditorProcessSupport.h"
+#include "tests/support/Midi/PrivateJackServer.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +246,98 @@ INSTANTIATE_TEST_SUITE_P(
                       PipeAtStartCase{"UserSettings", "Dozavod Professional/Vedidu Editor/UserSettings.ini",
                                       "Dozavod Professional/Vedidu Editor/UserSettings.ini.unreadable"}),
     [](const ::testing::TestParamInfo<PipeAtStartCase>& info) { return std::string(info.param.name); });
+
+// A JACK server that stops answering while the editor runs (stopped, as `kill -STOP` stops
+// it): the end waits on it once it closes the editor's MIDI clients, which never return. The
+// end is limited all the same: the settings are written first, with the place the window was
+// moved to, and a few seconds later the process ends with the status of its end (0), saying
+// so in one line; well within the 30 s that a stop signal is promised. Ended by SIGTERM and by
+// the window's close button.
+enum class EndBy
+{
+    Signal,
+    CloseButton,
+};
+
+struct StoppedServerCase
+{
+    const char* name;
+    EndBy end;
+};
+
+class EditorStoppedMidiServerTest : public ::testing::TestWithParam<StoppedServerCase>
+{
+};
+
+// Stops a process for as long as it lives, however the test leaves.
+class StoppedProcess
+{
+public:
+    explicit StoppedProcess(pid_t pid) : m_pid(pid) { ::kill(m_pid, SIGSTOP); }
+    ~StoppedProcess() { ::kill(m_pid, SIGCONT); }
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+
+private:
+    pid_t m_pid;
+};
+
+TEST_P(EditorStoppedMidiServerTest, TheEndWaitsOnItAFewSecondsAtMostWithTheSettingsWritten)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no X server (scripts/test.sh starts one)";
+    const StoppedServerCase& c = GetParam();
+    ScopedEnvironment dpi("VEDIDU_DPI", "96");
+    // A server of the test's own: one that was stopped may not serve the suites after it well.
+    PrivateJackServer jack{false};
+    ASSERT_TRUE(jack.Start()) << jack.Log();
+    ProcessHome home;
+    SimulatorProcess simulator;
+    ASSERT_TRUE(StartSimulatorOnPrivateServer(simulator, {}));
+    EditorWindow editor;
+    ASSERT_TRUE(editor.Show());
+    Display* connection = editor.display.get();
+    constexpr int kMovedLeft = 133;
+    constexpr int kMovedTop = 71;
+    ASSERT_TRUE(MoveWindowTo(connection, editor.window, kMovedLeft, kMovedTop));
+    const RectL frame = FrameExtentsOf(connection, editor.window);
+    // A few of the editor's 33 ms turns: it has seen the move.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    ChildProcessResult result;
+    long long took = 0;
+    {
+        const StoppedProcess stopped(jack.Pid());
+        const auto asked = std::chrono::steady_clock::now();
+        if (c.end == EndBy::Signal)
+            ASSERT_EQ(::kill(editor.process.GetPid(), SIGTERM), 0);
+        else
+            RequestClose(connection, editor.window);
+        result = editor.process.Wait(30000);
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
+                   .count();
+    }
+    std::printf("%s: the editor ended %lld ms after it was asked to\n", c.name, took);
+    ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
+    EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+    EXPECT_NE(result.errorOutput.find(
+                  "Vedidu Editor: the settings are written, but closing did not finish within 5 s; the program "
+                  "ends now\n"),
+              std::string::npos)
+        << result.errorOutput;
+    EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
+    const std::string settings = home.ReadUserSettings();
+    EXPECT_EQ(StoredPlacement(settings, "Left"), kMovedLeft - frame.x) << settings;
+    EXPECT_EQ(StoredPlacement(settings, "Top"), kMovedTop - frame.y) << settings;
+    // The server goes on, and with it the simulator.
+    EXPECT_EQ(simulator.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorStoppedMidiServerTest,
+                         ::testing::Values(StoppedServerCase{"Sigterm", EndBy::Signal},
+                                           StoppedServerCase{"CloseButton", EndBy::CloseButton}),
+                         [](const ::testing::TestParamInfo<StoppedServerCase>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
 } // namespace QK

@@ -34,6 +34,8 @@ public:
     // Ends it with signal and waits for the process to go; true when it went.
     bool Stop(int signal = 15);
     bool IsRunning() const { return m_pid > 0; }
+    // The server's process while it runs (for a test that stops or signals it by hand); 0 else.
+    pid_t Pid() const { return m_pid; }
     // What the server has written so far.
     std::string Log() const;
 
