@@ -4,9 +4,11 @@
 #include "QKFramework/Application/SplashScreen.h"
 #include "QKFramework/Application/Version.h"
 #include "QKFramework/ObjectBase/Exception.h"
+#include "QKFramework/Platform/Core/CLocaleScope.h"
 #include "QKFramework/Platform/Core/LanguageIds.h"
 #include "QKFramework/Platform/Core/ProcessSignals.h"
 #include "QKFramework/Platform/Core/Resources.h"
+#include "QKFramework/Platform/Render/FontMatcher.h"
 #include "QKFramework/Platform/Window/DisplayConnection.h"
 #include "QKFramework/Platform/Window/SessionEnd.h"
 #include "QKFramework/Platform/Window/SingleInstance.h"
@@ -20,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <system_error>
+#include <type_traits>
 
 namespace QK
 {
@@ -28,6 +32,26 @@ namespace
 {
 
 constexpr const char* kSource = "Application\\FrameworkShell";
+
+// Runs work on a thread of its own, or, without a thread to spare, when its result is asked
+// for. The work reads and writes numbers in the "C" locale: SDL's video start switches the
+// process's locale for a moment while it opens the input method.
+template <class Work> std::future<std::invoke_result_t<Work>> RunAside(Work work)
+{
+    const auto inCLocale = [work]
+    {
+        const CLocaleScope locale;
+        return work();
+    };
+    try
+    {
+        return std::async(std::launch::async, inCLocale);
+    }
+    catch (const std::system_error&)
+    {
+        return std::async(std::launch::deferred, inCLocale);
+    }
+}
 
 } // namespace
 
@@ -85,10 +109,16 @@ int LFrameworkShell::FrameworkWinMain(int argc, const char* const* argv, std::in
     // The display's loss ends it as well, with what it holds written, and the status 1; so does
     // the main window's destruction by another client.
     const DisplayLossExit displayLoss([this](DisplayLoss why) { OnDisplayLost(why); });
-    GetWindowSystem().Open();
     m_commandLine = BuildCommandLine(argc, argv);
     m_languageId = languageId == -1 ? GetUserLanguageId() : static_cast<std::uint32_t>(languageId) & 0xFFFF;
     m_splashImageName = splashImageName;
+    // The skins and the font configuration load on threads of their own while the display
+    // opens: InitApplication takes the skins, and a font lookup that comes before the
+    // configuration is ready waits for it.
+    SetApplicationInstance(nullptr);
+    StartLoadingSkinSources();
+    const std::future<void> fonts = RunAside(&LoadFontConfiguration);
+    GetWindowSystem().Open();
 
     int status = 0;
     if (!InitApplication())
@@ -164,9 +194,11 @@ bool LFrameworkShell::InitApplication()
     {
         SetApplicationInstance(nullptr);
         ShowSplashScreen();
-        m_factory = RCPtr<LControlFactory>(new LControlFactory(GetProductName()));
-        const QKRESULT loaded = m_factory->LoadSkinSources(GetSkinFolder(), m_languageId);
-        CheckResult(loaded, QK_SITE("QK::MFCFrameworkApp<class LApplication>::InitApplication", kSource));
+        if (!m_skinSources.valid())
+            StartLoadingSkinSources();
+        LoadedSkinSources loaded = m_skinSources.get();
+        m_factory = std::move(loaded.factory);
+        CheckResult(loaded.result, QK_SITE("QK::MFCFrameworkApp<class LApplication>::InitApplication", kSource));
         NoteStartupPhase("skins");
 
         m_stringTable = m_factory->GetMergedStringTable();
@@ -179,6 +211,28 @@ bool LFrameworkShell::InitApplication()
         m_firstInstance = true;
         ShowStartupError();
         return false;
+    }
+}
+
+void LFrameworkShell::StartLoadingSkinSources()
+{
+    try
+    {
+        m_skinSources = RunAside(
+            [productName = GetProductName(), folder = GetSkinFolder(), languageId = m_languageId]
+            {
+                LoadedSkinSources loaded;
+                loaded.factory = RCPtr<LControlFactory>(new LControlFactory(productName));
+                loaded.result = loaded.factory->LoadSkinSources(folder, languageId);
+                return loaded;
+            });
+    }
+    catch (...)
+    {
+        // A program without its name (no version block) fails where the load is taken.
+        std::promise<LoadedSkinSources> failed;
+        failed.set_exception(std::current_exception());
+        m_skinSources = failed.get_future();
     }
 }
 

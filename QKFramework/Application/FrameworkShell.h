@@ -10,13 +10,16 @@
 // that the user must hear of shows the "STARTUP_ERROR" box and ends with status 1; a normal
 // end, one of the quiet start-up codes and a second instance end with 0.
 //
-// UI thread only (the thread that calls FrameworkWinMain).
+// UI thread only (the thread that calls FrameworkWinMain). While the UI thread opens the
+// display, the string tables and the skins load on a thread of their own, and the font
+// configuration on another; both are done with before FrameworkWinMain returns.
 #pragma once
 
 #include "QKFramework/Application/ApplicationBase.h"
 #include "QKFramework/Platform/Window/DisplayConnection.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -109,6 +112,18 @@ protected:
     void OnDisplayLost(DisplayLoss why);
 
 private:
+    // A new control factory with the string tables and the skins read into it, and the load's
+    // result.
+    struct LoadedSkinSources
+    {
+        RCPtr<LControlFactory> factory;
+        QKRESULT result = QK_OK;
+    };
+    // Starts the load on a thread of its own (it calls nothing of this object); InitApplication
+    // takes what it made, or what it raised.
+    void StartLoadingSkinSources();
+
+    std::future<LoadedSkinSources> m_skinSources;
     RCPtr<LControlFactory> m_factory;
     RCPtr<LStringTable> m_stringTable;
     RCPtr<LApplicationBase> m_application;

@@ -276,6 +276,11 @@ void LControl::InvalidateUnclippedDescendants()
 
 void LControl::Invalidate(const RectD& rect, bool clip)
 {
+    // Only a tree's top control hands the area on, to its root window: a tree without one (a
+    // tree still being built, or one taken out) takes nothing, which is known without placing
+    // the area level by level.
+    if (!GetRootWindowLink())
+        return;
     PointD origin;
     GetPositionInRoot(origin);
     PropagateInvalidate(RectD{rect.x + origin.x, rect.y + origin.y, rect.width, rect.height}, clip, rect);

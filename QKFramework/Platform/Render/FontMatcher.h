@@ -27,6 +27,10 @@ struct FontFaceMatch
     WString family;             // the family that was found, such as "Liberation Sans"
 };
 
+// Loads the font configuration unless it is loaded (a start-up with other work to do meanwhile
+// calls it on a thread of its own); a lookup that comes during the load waits for it.
+void LoadFontConfiguration();
+
 // The best installed face for the family and style. False only when no font is installed.
 bool MatchFontFace(const WString& family, std::int32_t style, FontFaceMatch& match);
 

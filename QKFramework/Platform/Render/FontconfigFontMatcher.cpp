@@ -23,6 +23,11 @@ FcConfig* GetFontconfigConfig()
     return config.Get();
 }
 
+void LoadFontConfiguration()
+{
+    GetFontconfigConfig();
+}
+
 namespace
 {
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace QK
@@ -325,9 +324,15 @@ bool RequestX11FrameExtents(SDL_Window* window, FrameExtents& extents, int timeo
             extents = ToFrameExtents(*values);
             return true;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The answer sets the property, and its change notice wakes this wait: the next look
+        // comes then, or after 5 ms at the latest. What arrives stays queued for SDL.
+        pollfd connection{ConnectionNumber(x.display), POLLIN, 0};
+        ::poll(&connection, 1, static_cast<int>(std::min<long long>(left, 5)));
+        XEventsQueued(x.display, QueuedAfterReading);
     }
 }
 
@@ -348,6 +353,9 @@ bool AwaitSdlPosition(SDL_Window* window, int x, int y, int timeoutMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
+        // Notices already read off the connection (by the round trips before this) are not
+        // waited for on it.
+        SDL_PumpEvents();
         int reportedX = 0;
         int reportedY = 0;
         SDL_GetWindowPosition(window, &reportedX, &reportedY);
@@ -360,8 +368,6 @@ bool AwaitSdlPosition(SDL_Window* window, int x, int y, int timeoutMs)
         XFlush(target.display);
         pollfd connection{ConnectionNumber(target.display), POLLIN, 0};
         ::poll(&connection, 1, static_cast<int>(std::min<long long>(left, 10)));
-        // Only queues what arrived: the events are dispatched by the loop as ever.
-        SDL_PumpEvents();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "QKFramework/Utilities/Graphics/PremultipliedAlpha.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -18,6 +19,59 @@ std::uint64_t NextSerial() noexcept
 {
     static std::atomic<std::uint64_t> serial{0};
     return serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// For each alpha, the channel values that come back exactly from their premultiplied form: bit
+// c % 64 of word c / 64.
+using RoundTrips = std::array<std::array<std::uint64_t, 4>, 256>;
+
+// Worked out on first use, once for the process.
+const RoundTrips& GetRoundTrips() noexcept
+{
+    static const RoundTrips roundTrips = []
+    {
+        RoundTrips survivors{};
+        for (std::uint32_t alpha = 0; alpha < 256; ++alpha)
+            for (std::uint32_t channel = 0; channel < 256; ++channel)
+            {
+                const std::uint32_t straight = alpha << 24 | channel << 16;
+                if ((UnpremultiplyArgb(PremultiplyArgb(straight)) >> 16 & 0xFF) == channel)
+                    survivors[alpha][channel / 64] |= std::uint64_t{1} << (channel % 64);
+            }
+        return survivors;
+    }();
+    return roundTrips;
+}
+
+// Whether the straight colour comes back exactly from its premultiplied form.
+bool KeepsColour(const RoundTrips& roundTrips, std::uint32_t straight) noexcept
+{
+    const std::array<std::uint64_t, 4>& survivors = roundTrips[straight >> 24];
+    const auto survives = [&survivors](std::uint32_t channel) { return (survivors[channel / 64] >> (channel % 64)) & 1; };
+    return survives(straight >> 16 & 0xFF) && survives(straight >> 8 & 0xFF) && survives(straight & 0xFF);
+}
+
+// Calls visit(index) for each of count pixels that premultiplying changes: neither opaque nor
+// transparent black. Opaque pixels, most of an image, are passed over a block at a time.
+template <class Visit> void ForEachChangingPixel(const std::uint32_t* pixels, std::size_t count, Visit&& visit)
+{
+    const auto visitChanging = [&](std::size_t start, std::size_t end)
+    {
+        for (std::size_t index = start; index < end; ++index)
+            if (pixels[index] < 0xFF000000u && pixels[index] != 0)
+                visit(index);
+    };
+    constexpr std::size_t kBlock = 16;
+    const std::size_t blocks = count / kBlock * kBlock;
+    for (std::size_t start = 0; start < blocks; start += kBlock)
+    {
+        std::uint32_t all = 0xFFFFFFFFu;
+        for (std::size_t index = 0; index < kBlock; ++index)
+            all &= pixels[start + index];
+        if (all < 0xFF000000u)
+            visitChanging(start, start + kBlock);
+    }
+    visitChanging(blocks, count);
 }
 
 // Left as they come from the allocator: the caller clears them or writes every one.
@@ -90,24 +144,28 @@ bool BitmapImage::Premultiply() noexcept
         return false;
     const std::size_t count = std::size_t{m_width} * m_height;
     std::uint32_t* pixels = m_pixels.get();
+    // Everything that can fail happens before the first pixel changes: the room for the
+    // colours that premultiplying loses is taken first.
+    const RoundTrips& roundTrips = GetRoundTrips();
+    std::size_t lost = 0;
+    ForEachChangingPixel(pixels, count,
+                         [&](std::size_t index) { lost += KeepsColour(roundTrips, pixels[index]) ? 0 : 1; });
     try
     {
-        // Everything that can fail happens before the first pixel changes.
-        for (std::size_t index = 0; index < count; ++index)
-        {
-            const std::uint32_t straight = pixels[index];
-            if ((straight >> 24) != 0xFF && UnpremultiplyArgb(PremultiplyArgb(straight)) != straight)
-                m_inexact.emplace_back(static_cast<std::uint32_t>(index), straight);
-        }
+        m_inexact.reserve(lost);
     }
     catch (const std::bad_alloc&)
     {
-        m_inexact.clear();
-        m_inexact.shrink_to_fit();
         return false;
     }
-    m_inexact.shrink_to_fit();
-    std::transform(pixels, pixels + count, pixels, PremultiplyArgb);
+    ForEachChangingPixel(pixels, count,
+                         [&](std::size_t index)
+                         {
+                             const std::uint32_t straight = pixels[index];
+                             if (!KeepsColour(roundTrips, straight))
+                                 m_inexact.emplace_back(static_cast<std::uint32_t>(index), straight);
+                             pixels[index] = PremultiplyArgb(straight);
+                         });
     m_premultiplied = true;
     return true;
 }

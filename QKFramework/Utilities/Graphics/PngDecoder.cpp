@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -58,12 +59,36 @@ constexpr png_byte kChunksThatMatter[] = {
     'i', 'C', 'C', 'P', '\0', 's', 'B', 'I', 'T', '\0', 's', 'R', 'G', 'B', '\0',
 };
 
+// RGBA to BGRA, the last of the reader's transforms: done here on the whole picture at once,
+// which the compiler does many pixels at a time, where libpng's own (png_set_bgr) goes a pixel
+// at a time.
+void SwapRedAndBlue(std::uint8_t* samples, std::size_t pixels)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // A pixel read as a little-endian word: red is its lowest byte, blue its third.
+        for (std::size_t pixel = 0; pixel < pixels; ++pixel)
+        {
+            std::uint32_t word;
+            std::memcpy(&word, samples + pixel * 4, 4);
+            word = (word & 0xFF00FF00u) | (word >> 16 & 0xFFu) | (word & 0xFFu) << 16;
+            std::memcpy(samples + pixel * 4, &word, 4);
+        }
+    }
+    else
+    {
+        for (std::size_t pixel = 0; pixel < pixels; ++pixel, samples += 4)
+            std::swap(samples[0], samples[2]);
+    }
+}
+
 // libpng's read of one PNG in memory, with limits on what a file may make it allocate: the
 // longest chunk it reads (a chunk over it refuses the file, an embedded colour profile that
 // unpacks past it is ignored), the widest and tallest image and the number of ancillary
 // chunks it keeps. The pixels come out as libpng's simplified reader gives them for its BGRA
 // format (8-bit, straight alpha, sRGB, 16-bit samples taken as linear unless the file says
-// otherwise), through the same transforms in the same order.
+// otherwise), through the same transforms in the same order (the last, RGBA to BGRA, by
+// SwapRedAndBlue).
 //
 // libpng reports an error by a long jump back to the setjmp at the top of Begin or Finish.
 // Those two functions and everything the jump crosses own nothing with a destructor, and
@@ -128,7 +153,6 @@ public:
         if (!alpha)
             png_set_add_alpha(m_png, 0xFF, PNG_FILLER_AFTER);
         png_set_alpha_mode_fixed(m_png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
-        png_set_bgr(m_png);
         const int passes = png_set_interlace_handling(m_png);
         png_read_update_info(m_png, m_info);
         if (png_get_rowbytes(m_png, m_info) != std::size_t{m_width} * 4)
@@ -139,6 +163,7 @@ public:
             for (std::uint32_t y = 0; y < m_height; ++y, row += std::size_t{m_width} * 4)
                 png_read_row(m_png, row, nullptr);
         }
+        SwapRedAndBlue(static_cast<std::uint8_t*>(pixels), std::size_t{m_width} * m_height);
         return true;
     }
 
