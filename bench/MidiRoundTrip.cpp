@@ -8,13 +8,7 @@
 // Needs a MIDI system with room for the simulator, e.g. by hand (see the README):
 //   jackd --no-realtime -d dummy -r 48000 -p 1024 &
 //   VEDIDU_MIDI_API=jack build/release/bench/bench_MidiRoundTrip
-#include "DeviceControl/GeneratedCode/Engine/Inc/PresetEditorAppEngine.h"
-#include "Engine/PresetEditorCommon/MidiManager.h"
-#include "QKFramework/Platform/Midi/MidiPortNames.h"
-#include "tests/support/Midi/EditorMidiNames.h"
-#include "tests/support/Midi/SimulatorProcess.h"
-#include "tests/support/WaitUntil.h"
-
+#include "bench/ManagerOnSimulator.h"
 #include "bench/RawMidiExchange.h"
 
 #include <benchmark/benchmark.h>
@@ -33,50 +27,14 @@ using VediduBench::RawExchange;
 // The simulator, the model and the manager, made once for all runs.
 struct Setup
 {
-    SimulatorProcess simulator;
-    RCPtr<LPresetEditorAppEngine> engine;
-    RCPtr<LMidiManager> manager;
+    VediduBench::ManagerOnSimulator midi{{"--log", "/dev/null"}};
     RawExchange raw;
-    std::string error;
+    std::string error = midi.error;
 
     Setup()
     {
-        UseEditorMidiNames();
-        if (!simulator.Start({"--log", "/dev/null"}))
-        {
-            error = "cannot start " + SimulatorProcess::ExecutablePath();
-            return;
-        }
-        const auto listed = [](MidiDirection direction)
-        { return CountListedDevices(*GetMidiBackend(), direction, SimulatorProcess::kPortName) == 1; };
-        if (!WaitUntil([&] { return listed(MidiDirection::Input) && listed(MidiDirection::Output); }))
-        {
-            error = "the simulator's ports did not appear (is a JACK server or the ALSA sequencer there?)";
-            return;
-        }
-        engine = LPresetEditorAppEngine::Create();
-        engine->Initialize(0);
-        SetRootModuleEngine(engine);
-        manager = LMidiManager::Create();
-        if (!manager)
-            error = "the MIDI manager could not be made (its debug log line says why)";
-        else if (!manager->AreMidiPortsOpen())
-            error = "the manager did not open the simulator's ports";
-        else
+        if (error.empty())
             raw.Open(error);
-    }
-
-    ~Setup()
-    {
-        if (manager)
-        {
-            // The transport goes last, once no delivery holds the manager any more.
-            const RCPtr<LMidiCommInterface> comm = manager->GetMidiCommInterface();
-            manager = nullptr;
-            WaitUntil([&] { return comm->GetRefCount() - comm->GetInternalRefCount() == 1; });
-        }
-        SetRootModuleEngine(nullptr);
-        engine = nullptr;
     }
 
     static Setup& Get()
@@ -101,16 +59,16 @@ void BM_ManagerGet(benchmark::State& state)
     }
     const int checking = state.range(0) != 0 ? 1 : 0;
     if (checking)
-        setup.manager->ResumeDeviceStatusChecker();
+        setup.midi.manager->ResumeDeviceStatusChecker();
     else
-        setup.manager->PauseDeviceStatusChecker();
+        setup.midi.manager->PauseDeviceStatusChecker();
 
     double seconds = 0;
     std::int64_t runs = 0;
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        const QKRESULT result = setup.manager->GetPresetFromMidiDevice(3);
+        const QKRESULT result = setup.midi.manager->GetPresetFromMidiDevice(3);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (result != QK_OK)
         {
@@ -121,7 +79,7 @@ void BM_ManagerGet(benchmark::State& state)
         seconds += elapsed;
         ++runs;
     }
-    setup.manager->PauseDeviceStatusChecker();
+    setup.midi.manager->PauseDeviceStatusChecker();
     if (runs > 0)
         g_managerSeconds[checking] = seconds / static_cast<double>(runs);
 }

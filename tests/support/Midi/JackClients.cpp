@@ -1,7 +1,9 @@
 #include "tests/support/Midi/JackClients.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace QK::TestSupport
 {
@@ -36,6 +38,19 @@ jack_client_t* OpenAsker(const char* name)
     return jack_client_open(name, JackNoStartServer, &status);
 }
 
+// An active client named name, with callbacks set by setUp (false when it could not set them)
+// before it is activated; null when no server answers or anything fails.
+template <typename SetUp> jack_client_t* OpenActive(const char* name, SetUp setUp)
+{
+    jack_client_t* client = OpenAsker(name);
+    if (client && (!setUp(client) || jack_activate(client) != 0))
+    {
+        jack_client_close(client);
+        return nullptr;
+    }
+    return client;
+}
+
 } // namespace
 
 int CountJackClients(const std::string& baseName)
@@ -63,15 +78,8 @@ int CountJackClients(const std::string& baseName)
 
 StallingJackClient::StallingJackClient()
 {
-    m_client = OpenAsker("vedidu-test-stall");
-    if (!m_client)
-        return;
-    if (jack_set_process_callback(m_client, &StallingJackClient::OnProcess, this) != 0 ||
-        jack_activate(m_client) != 0)
-    {
-        jack_client_close(m_client);
-        m_client = nullptr;
-    }
+    m_client = OpenActive("vedidu-test-stall", [this](jack_client_t* client)
+                          { return jack_set_process_callback(client, &StallingJackClient::OnProcess, this) == 0; });
 }
 
 StallingJackClient::~StallingJackClient()
@@ -137,6 +145,70 @@ int StallingJackClient::CountConnections(const std::string& baseName)
         jack_free(ports);
     }
     return count;
+}
+
+JackPortRegistrations::JackPortRegistrations(std::string baseName) : m_baseName(std::move(baseName))
+{
+    m_client = OpenActive(
+        "vedidu-test-registrations", [this](jack_client_t* client)
+        { return jack_set_port_registration_callback(client, &JackPortRegistrations::OnRegistration, this) == 0; });
+}
+
+JackPortRegistrations::~JackPortRegistrations()
+{
+    if (m_client)
+        jack_client_close(m_client);
+}
+
+std::vector<std::string> JackPortRegistrations::Registered()
+{
+    std::lock_guard lock(m_mutex);
+    return m_registered;
+}
+
+// The server tells each client of the registrations in the order it made them: once this
+// client hears of a port of its own registered now, it has heard of every earlier one.
+void JackPortRegistrations::Sync()
+{
+    if (!m_client)
+        return;
+    std::string name;
+    {
+        std::lock_guard lock(m_mutex);
+        name = "sync-" + std::to_string(++m_syncs);
+    }
+    jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!port)
+        return;
+    const std::string full = jack_port_name(port);
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(5),
+                           [&] { return std::find(m_own.begin(), m_own.end(), full) != m_own.end(); });
+    }
+    jack_port_unregister(m_client, port);
+}
+
+// JACK's notification thread.
+void JackPortRegistrations::OnRegistration(jack_port_id_t id, int registered, void* user)
+{
+    auto* self = static_cast<JackPortRegistrations*>(user);
+    if (!registered)
+        return;
+    jack_port_t* port = jack_port_by_id(self->m_client, id);
+    const char* name = port ? jack_port_name(port) : nullptr;
+    if (!name)
+        return;
+    const std::string full = name;
+    const std::string client = full.substr(0, full.find(':'));
+    std::lock_guard lock(self->m_mutex);
+    if (IsNamedLike(client, self->m_baseName))
+        self->m_registered.push_back(full);
+    else if (client == jack_get_client_name(self->m_client))
+    {
+        self->m_own.push_back(full);
+        self->m_changed.notify_all();
+    }
 }
 
 // JACK's process thread.

@@ -1,6 +1,7 @@
 // JackClients: clients of a test's own on the JACK server the environment names (the test
-// script's): one that asks what the server knows of a program's clients, and one that holds
-// the server's cycle up, as a client late with its work under load does.
+// script's): one that asks what the server knows of a program's clients, one that holds the
+// server's cycle up, as a client late with its work under load does, and one that counts the
+// ports a program registers.
 #pragma once
 
 #include <jack/jack.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace QK::TestSupport
 {
@@ -55,6 +57,38 @@ private:
     bool m_stalling = false;
     bool m_released = false;
     std::chrono::milliseconds m_limit{0};
+    jack_client_t* m_client = nullptr;
+};
+
+// Counts the ports that the clients named as CountJackClients counts them register on the
+// server from the moment it is made: each open of a MIDI port of theirs is one (a port that
+// comes and goes at once counts too, which a listing could miss). JACK tells it on its own
+// thread, in the order the server registered them.
+class JackPortRegistrations
+{
+public:
+    explicit JackPortRegistrations(std::string baseName);
+    JackPortRegistrations(const JackPortRegistrations&) = delete;
+    JackPortRegistrations& operator=(const JackPortRegistrations&) = delete;
+    ~JackPortRegistrations();
+
+    // The client is on the server and hears registrations.
+    bool IsOpen() const { return m_client != nullptr; }
+    // The names of the ports registered so far, in order.
+    std::vector<std::string> Registered();
+    // Waits until the server has told this client everything it did before the call (a
+    // round trip through the server: a port registered before it has been counted after it).
+    void Sync();
+
+private:
+    static void OnRegistration(jack_port_id_t port, int registered, void* self);
+
+    const std::string m_baseName;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_registered; // under m_mutex
+    std::vector<std::string> m_own;        // under m_mutex: this client's, registered for Sync
+    int m_syncs = 0;
     jack_client_t* m_client = nullptr;
 };
 
