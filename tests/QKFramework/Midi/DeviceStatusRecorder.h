@@ -1,6 +1,7 @@
 // DeviceStatusRecorder: keeps the presence checker's news that the default centre delivers
 // to it (on the thread that drains the centre), as "in Vedidu 1", "out Vedidu 0", ...: the
-// direction, the device's name and the status (0 came, 1 went).
+// direction, the device's name and the status (0 came, 1 went); and, when asked to, the end
+// of each check that brought news, as "end".
 #pragma once
 
 #include "QKFramework/Midi/MidiDeviceStatusChecker.h"
@@ -24,9 +25,21 @@ public:
         Subscribe(centre, kNidMidiOutputDeviceConnectionStatusChanged);
     }
 
+    // Listen, and the checks' ends too.
+    void ListenWithCheckEnds(const RCPtr<LNotificationCenter>& centre)
+    {
+        Listen(centre);
+        Subscribe(centre, kNidMidiDeviceStatusCheckEnded);
+    }
+
     QKRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&,
                                  const ConstRCPtr<LNotification>& notification) override
     {
+        if (notification->GetId() == GetNotificationId(kNidMidiDeviceStatusCheckEnded))
+        {
+            seen.push_back("end");
+            return QK_OK;
+        }
         const auto status = ConstRCPtr<LMidiDeviceConnectionStatusChangedNotification>::DynamicCast(
             notification->GetArgument());
         if (!status)

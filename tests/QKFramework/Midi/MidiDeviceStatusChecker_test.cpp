@@ -215,6 +215,79 @@ TEST_F(MidiDeviceStatusCheckerTest, ADeviceThatWentAndCameBackBetweenTwoPassesIs
     }
 }
 
+// A holder that acts on the news acts once per check: every check that brought news posts its
+// end after all of it, one check over both lists once; a check without news posts nothing.
+TEST_F(MidiDeviceStatusCheckerTest, ACheckThatBroughtNewsEndsOnceAfterIt)
+{
+    const RCPtr<DeviceStatusRecorder> recorder(new DeviceStatusRecorder());
+    recorder->ListenWithCheckEnds(m_centre);
+    const auto drain = [&]
+    {
+        recorder->seen.clear();
+        m_centre->DispatchNotifications(false);
+        return recorder->seen;
+    };
+    auto in = m_backend->AddDevice(MidiDirection::Input, "Vedidu");
+    const auto out = m_backend->AddDevice(MidiDirection::Output, "Vedidu");
+    RCPtr<LMidiCapturePort> heldInput;
+    ASSERT_EQ(m_comm->OpenCapturePort(WString(u"Vedidu"), heldInput), QK_OK);
+    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(m_comm);
+    checker->SetInputDevices(Names(u"Vedidu"));
+    checker->SetOutputDevices(Names(u"Vedidu"));
+
+    EXPECT_TRUE(checker->CheckDevices());
+    EXPECT_TRUE(drain().empty());
+
+    ASSERT_TRUE(m_backend->ReplugDevice(in));
+    m_backend->RemoveDevice(out);
+    EXPECT_FALSE(checker->CheckDevices());
+    EXPECT_EQ(drain(), (std::vector<std::string>{"in Vedidu 1", "in Vedidu 0", "out Vedidu 1", "end"}));
+
+    m_backend->AddDevice(MidiDirection::Output, "Vedidu");
+    m_backend->RemoveDevice(in);
+    EXPECT_FALSE(checker->CheckInputDevices());
+    EXPECT_TRUE(checker->CheckOutputDevices());
+    EXPECT_EQ(drain(), (std::vector<std::string>{"in Vedidu 1", "end", "out Vedidu 0", "end"}));
+    EXPECT_FALSE(checker->CheckDevices());
+    EXPECT_TRUE(drain().empty());
+    recorder->UnsubscribeAll();
+}
+
+// The port a check opened to find that a device came stays open, also through the checks
+// after it, until it is taken: the device is opened once, by the check. It is handed over
+// once, and not at all once its device went again.
+TEST_F(MidiDeviceStatusCheckerTest, ThePortThatFoundADeviceComingIsKeptUntilTaken)
+{
+    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(m_comm);
+    checker->SetInputDevices(Names(u"Vedidu"));
+    checker->SetOutputDevices(Names(u"Vedidu"));
+    const WString name(u"Vedidu");
+    EXPECT_FALSE(checker->TakeFoundInput(name));
+    const auto in = m_backend->AddDevice(MidiDirection::Input, "Vedidu");
+    const auto out = m_backend->AddDevice(MidiDirection::Output, "Vedidu");
+    EXPECT_TRUE(checker->CheckDevices());
+    EXPECT_TRUE(checker->CheckDevices());
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"in Vedidu 0", "out Vedidu 0"}));
+    EXPECT_EQ(m_backend->GetOpenConnectionCount(in), 1);
+    EXPECT_EQ(m_backend->GetOpenConnectionCount(out), 1);
+
+    const RCPtr<LMidiCapturePort> input = checker->TakeFoundInput(name);
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->IsAlive());
+    EXPECT_TRUE(m_backend->IsStarted(in));
+    EXPECT_FALSE(checker->TakeFoundInput(name)) << "handed over twice";
+    EXPECT_TRUE(checker->CheckDevices());
+    EXPECT_EQ(m_backend->GetOpenCount(in), 1);
+    EXPECT_EQ(m_backend->GetOpenConnectionCount(in), 1);
+
+    m_backend->RemoveDevice(out);
+    EXPECT_FALSE(checker->CheckDevices());
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"out Vedidu 1"}));
+    EXPECT_EQ(m_backend->GetOpenConnectionCount(out), 0) << "the port of a device that went stayed open";
+    EXPECT_FALSE(checker->TakeFoundOutput(name));
+    EXPECT_EQ(m_backend->GetOpenCount(out), 1);
+}
+
 TEST_F(MidiDeviceStatusCheckerTest, AbsentAtStartAndEmptyListsBehave)
 {
     const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(m_comm);
