@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 namespace QK
 {
@@ -202,6 +203,8 @@ QKRESULT LMidiManager::Initialize()
         // the output's news must reopen the ports as well.
         m_handlers->AddHandler(&LMidiManager::OnOutputDeviceStatusChanged, GetDefaultNotificationCenter(),
                                kNidMidiOutputDeviceConnectionStatusChanged);
+        m_handlers->AddHandler(&LMidiManager::OnDeviceStatusCheckEnded, GetDefaultNotificationCenter(),
+                               kNidMidiDeviceStatusCheckEnded);
     }
     if (m_connectInBackground)
     {
@@ -306,6 +309,15 @@ QKRESULT LMidiManager::DetachFromDistributor(const ConstRCPtr<LNotificationDistr
 std::uint32_t LMidiManager::Run(const ConstRCPtr<LRefCountedObject>&)
 {
     m_passCount.fetch_add(1);
+    {
+        // Before any probe: a port let go of dead and still open would be opened again in
+        // place by the probe, only to close here.
+        std::vector<RCPtr<LRefCountedObject>> retired;
+        {
+            MutexLock lock(m_retiredLock);
+            retired.swap(m_retired);
+        }
+    }
     if (m_connection.load() == Connection::Connecting && m_connectRequested.load())
     {
         Connect();
@@ -323,10 +335,7 @@ std::uint32_t LMidiManager::Run(const ConstRCPtr<LRefCountedObject>&)
     // nothing. A run woken by a set left over from before the pause finds it disabled too.
     MutexLock pass(m_passLock);
     if (m_checkingEnabled && !m_pauseRequested && m_checker)
-    {
-        m_checker->CheckInputDevices();
-        m_checker->CheckOutputDevices();
-    }
+        m_checker->CheckDevices();
     return 0;
 }
 
@@ -541,13 +550,66 @@ QKRESULT LMidiManager::OnOutputDeviceStatusChanged(const ConstRCPtr<LNotificatio
     return QK_FALSE;
 }
 
+QKRESULT LMidiManager::OnDeviceStatusCheckEnded(const ConstRCPtr<LNotificationDistributor>&,
+                                                const ConstRCPtr<LNotification>&)
+{
+    if (m_reopenDue.exchange(false))
+        ReopenPorts();
+    return QK_FALSE;
+}
+
 void LMidiManager::ReopenPortsOn(const ConstRCPtr<LNotification>& notification)
 {
-    if (!notification ||
-        !ConstRCPtr<LMidiDeviceConnectionStatusChangedNotification>::DynamicCast(notification->GetArgument()))
+    if (notification &&
+        ConstRCPtr<LMidiDeviceConnectionStatusChangedNotification>::DynamicCast(notification->GetArgument()))
+        m_reopenDue = true;
+}
+
+void LMidiManager::ReopenPorts()
+{
+    // Nothing was opened before the connection was made.
+    if (m_connection.load() == Connection::Connecting || !m_checker)
         return;
-    CloseMidiPorts();
-    OpenMidiPorts();
+    ForgetAnswers();
+    const StringArray names = GetDevicePortNames();
+    FollowChecks(names, m_inputPort, m_inputPortName, &LMidiDeviceStatusChecker::TakeFoundInput,
+                 &LMidiDeviceStatusChecker::IsInputConnected);
+    FollowChecks(names, m_outputPort, m_outputPortName, &LMidiDeviceStatusChecker::TakeFoundOutput,
+                 &LMidiDeviceStatusChecker::IsOutputConnected);
+}
+
+template <class Port>
+void LMidiManager::FollowChecks(const StringArray& names, RCPtr<Port>& held, WString& heldName,
+                                RCPtr<Port> (LMidiDeviceStatusChecker::*takeFound)(const WString&),
+                                bool (LMidiDeviceStatusChecker::*isConnected)(const WString&) const)
+{
+    // Nothing here asks the MIDI system: the checker's answers are its passes'.
+    if (held && !((*m_checker).*isConnected)(heldName))
+        RetirePort(std::exchange(held, nullptr));
+    for (std::uint32_t i = 0; i < names.GetCount(); ++i)
+    {
+        const WString& name = *names.GetAt(i);
+        RCPtr<Port> found = ((*m_checker).*takeFound)(name);
+        if (found && !held && ((*m_checker).*isConnected)(name))
+        {
+            held = std::move(found);
+            heldName = name;
+        }
+        // Not taken: the port held already, or one whose device went since.
+        RetirePort(std::move(found));
+    }
+}
+
+void LMidiManager::RetirePort(RCPtr<LRefCountedObject> port)
+{
+    if (!port)
+        return;
+    {
+        MutexLock lock(m_retiredLock);
+        m_retired.push_back(std::move(port));
+    }
+    if (m_wakeEvent)
+        m_wakeEvent->Set();
 }
 
 QKRESULT LMidiManager::SendNonPresetParameterToDevice(const WString&, const Variant&)
@@ -596,11 +658,19 @@ bool LMidiManager::ArePortsAlive()
 {
     if (!ArePortsHeld())
         return false;
-    if (m_inputPort->IsAlive() && m_outputPort->IsAlive())
+    const bool inputAlive = m_inputPort->IsAlive();
+    const bool outputAlive = m_outputPort->IsAlive();
+    if (inputAlive && outputAlive)
         return true;
-    // Their device or the MIDI system went: nothing sent through them would arrive. The
-    // presence checker opens them again once the controller is back.
-    CloseMidiPorts();
+    // Their device or the MIDI system went, or a connection was cut: nothing sent through
+    // them would arrive. The dead ones are let go of; the presence checker's next pass
+    // announces them, and its news opens them again once the controller is back, beside the
+    // live one kept here.
+    if (!inputAlive)
+        RetirePort(std::exchange(m_inputPort, nullptr));
+    if (!outputAlive)
+        RetirePort(std::exchange(m_outputPort, nullptr));
+    ForgetAnswers();
     return false;
 }
 
@@ -652,12 +722,17 @@ QKRESULT LMidiManager::CloseMidiPorts()
     CheckerPause pause(*this);
     m_inputPort = nullptr;
     m_outputPort = nullptr;
+    ForgetAnswers();
+    return QK_OK;
+}
+
+void LMidiManager::ForgetAnswers()
+{
     // Answers owed by the controller that was there are not coming, and the next one may
     // fill byte 7 otherwise.
     MutexLock lock(m_handlerLock);
     m_arbiter.Forget();
     FollowOwedAnswers();
-    return QK_OK;
 }
 
 RCPtr<LMidiCommInterface> LMidiManager::GetMidiCommInterface() const

@@ -19,8 +19,13 @@
 //  - OnPresetDumpCaptured runs on the transport's capture worker for every capture while
 //    the manager lives; the answer arbiter decides, under the handler lock, what each dump
 //    answers. The preset-reply light is the hand-over to the waiting get.
-//  - OnInputDeviceStatusChanged and OnOutputDeviceStatusChanged run on the UI thread when
-//    the default notification centre is drained, and close and reopen the ports.
+//  - OnInputDeviceStatusChanged, OnOutputDeviceStatusChanged and OnDeviceStatusCheckEnded
+//    run on the UI thread when the default notification centre is drained. The news of one
+//    presence check makes one reopen, once the check's end is delivered, which opens and
+//    closes nothing itself: the check's probes opened the controller's ports on the worker
+//    (a held port whose device came back, again in place; a port of a device that came,
+//    kept by the checker to be taken), and the ports it lets go of are dropped on the worker,
+//    so the UI thread never waits for the MIDI system for it.
 #pragma once
 
 #include "Engine/PresetEditorCommon/AnswerArbiter.h"
@@ -45,6 +50,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace QK
 {
@@ -154,13 +160,18 @@ public:
     // get waits for. On the capture worker. 1.
     QKRESULT OnPresetDumpCaptured(const ConstRCPtr<LNotificationDistributor>& source,
                                   const ConstRCPtr<LNotification>& notification);
-    // The controller's input came or went: the ports are closed and opened again. 1.
+    // The controller's input came or went: the ports are due to be opened again once the
+    // check that found it has ended (OnDeviceStatusCheckEnded). 1.
     QKRESULT OnInputDeviceStatusChanged(const ConstRCPtr<LNotificationDistributor>& source,
                                         const ConstRCPtr<LNotification>& notification);
     // The same for its output, which can go alone (its connection cut): whichever port was
-    // found dead, both are opened again.
+    // found dead, both are held again after the check.
     QKRESULT OnOutputDeviceStatusChanged(const ConstRCPtr<LNotificationDistributor>& source,
                                          const ConstRCPtr<LNotification>& notification);
+    // A presence check that brought news has ended, and all its news has been delivered:
+    // when any of it was the controller's, the ports are opened again, once (ReopenPorts). 1.
+    QKRESULT OnDeviceStatusCheckEnded(const ConstRCPtr<LNotificationDistributor>& source,
+                                      const ConstRCPtr<LNotification>& notification);
 
     // Hands notifications to the handler table while receiving is enabled.
     QKRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& source,
@@ -199,15 +210,35 @@ private:
     QKRESULT OnIdle(const ConstRCPtr<LNotificationDistributor>& source,
                     const ConstRCPtr<LNotification>& notification);
     bool ArePortsHeld() const;
-    // Both ports held and alive; ports held whose device or MIDI system has gone are closed.
+    // Both ports held and alive. A held port whose device or MIDI system has gone, or whose
+    // connection was cut, is let go of (RetirePort), and what the controller taught forgotten.
     bool ArePortsAlive();
     // OpenMidiPorts without waiting for the connection or pausing the checker.
     QKRESULT OpenPorts();
-    // For a device's news: CloseMidiPorts, then OpenMidiPorts.
+    // For a device's news: a reopen is due.
     void ReopenPortsOn(const ConstRCPtr<LNotification>& notification);
+    // Forgets what the controller taught (as CloseMidiPorts does) and holds both ports again
+    // as the presence checks left them (FollowChecks). Opens and closes nothing itself, asks
+    // the MIDI system nothing and waits for no pass.
+    void ReopenPorts();
+    // For one direction: a port held for a device that the checker finds there stays (a
+    // check's probe opened it again in place if its device had come back); one held for a
+    // device that went is let go of (RetirePort); while none is held, the one a check found
+    // its device coming with is taken (LMidiDeviceStatusChecker::TakeFoundInput).
+    template <class Port>
+    void FollowChecks(const StringArray& names, RCPtr<Port>& held, WString& heldName,
+                      RCPtr<Port> (LMidiDeviceStatusChecker::*takeFound)(const WString&),
+                      bool (LMidiDeviceStatusChecker::*isConnected)(const WString&) const);
+    // Hands a port the manager let go of to the worker thread, which drops it at its next run:
+    // the close of a port whose device went is a request to the MIDI system that can wait
+    // for it (on JACK, an output's close waits for the server's next cycle).
+    void RetirePort(RCPtr<LRefCountedObject> port);
     // Before a get asks: waits while answers to earlier gets are owed and their window is
     // open. False when the give-up check ended the wait.
     bool AwaitOwedAnswers();
+    // What the answers of the controller behind the ports taught goes with them
+    // (AnswerArbiter::Forget).
+    void ForgetAnswers();
     // Turns the no-answer-owed light to what the arbiter owes, after anything that changes
     // it. Under the handler lock.
     void FollowOwedAnswers();
@@ -255,6 +286,12 @@ private:
     std::optional<Array<Variant>> m_heldValues;
     // Green while no answer is owed: what a get waits for before it asks.
     TrafficLight m_noAnswerOwedLight;
+
+    // Set by the controller's news, taken by the end of the check that brought it.
+    std::atomic<bool> m_reopenDue{false};
+    // Ports let go of by a reopen, for the worker to drop.
+    Mutex m_retiredLock;
+    std::vector<RCPtr<LRefCountedObject>> m_retired;
 };
 
 } // namespace QK

@@ -244,6 +244,71 @@ TEST_P(MidiManagerIdleReplugIntegrationTest, ASendThroughDeadConnectionsSaysNotC
     EXPECT_TRUE(WaitUntil([&] { return Stored(6) == ToBytes(image); })) << "the send never arrived";
 }
 
+// A quick replug while the presence checker runs as in the editor: whether a pass looks while
+// the ports are away or only once they are back (on a quick replug, either), the editor
+// registers one input and one output port for it on the server, however many notices the
+// passes post, and the REC and SEND after it work.
+struct QuickReplug
+{
+    const char* name;
+    int awayMs;
+    // Checking runs while the ports are away; else it starts once they are back.
+    bool checkingWhileAway;
+};
+
+void PrintTo(const QuickReplug& replug, std::ostream* out)
+{
+    *out << replug.name;
+}
+
+class MidiManagerQuickReplugIntegrationTest : public ControllerOnJackTest,
+                                              public ::testing::WithParamInterface<QuickReplug>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Replugs, MidiManagerQuickReplugIntegrationTest,
+                         ::testing::Values(QuickReplug{"NoPassWhileAway", 300, false},
+                                           QuickReplug{"PassesWhileAway", 1200, true},
+                                           QuickReplug{"Quick", 300, true}),
+                         [](const ::testing::TestParamInfo<QuickReplug>& info) { return std::string(info.param.name); });
+
+TEST_P(MidiManagerQuickReplugIntegrationTest, TheEditorRegistersOnePortPerDirection)
+{
+    const QuickReplug replug = GetParam();
+    ASSERT_TRUE(StartSimulator({"--replug", std::to_string(replug.awayMs)}));
+    m_manager = LMidiManager::Create();
+    ASSERT_TRUE(m_manager->AreMidiPortsOpen());
+    if (replug.checkingWhileAway)
+    {
+        ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
+    }
+    JackPortRegistrations registrations(kEditorMidiClientName);
+    ASSERT_TRUE(registrations.IsOpen()) << "no JACK server to join";
+
+    ASSERT_TRUE(m_simulator.Replug());
+    ASSERT_TRUE(WaitUntil([&] { return Logged("# back"); }));
+    m_manager->ResumeDeviceStatusChecker();
+    DeliverNewsFor(std::chrono::milliseconds(4 * LMidiManager::kCheckIntervalMs));
+    registrations.Sync();
+    int inputs = 0;
+    int outputs = 0;
+    for (const std::string& port : registrations.Registered())
+    {
+        inputs += port.ends_with(":MIDI In") ? 1 : 0;
+        outputs += port.ends_with(":MIDI Out") ? 1 : 0;
+    }
+    EXPECT_EQ(inputs, 1);
+    EXPECT_EQ(outputs, 1);
+    EXPECT_EQ(registrations.Registered().size(), 2u);
+
+    EXPECT_EQ(m_manager->GetPresetFromMidiDevice(4), QK_OK);
+    EXPECT_EQ(Model(), ToBytes(Pattern(4)));
+    const Preset image = Pattern(80);
+    SetModelTo(image);
+    EXPECT_EQ(m_manager->SendPresetToDevice(5), 224);
+    EXPECT_TRUE(WaitUntil([&] { return Stored(5) == ToBytes(image); })) << "the send never arrived";
+}
+
 // The editor's JACK connections to the controller are cut while it stays plugged in, in one
 // direction or both. Whichever port died, and whether a get, a send or a presence pass finds
 // it first, the ports are open again once the next pass's news is delivered: a get brings
@@ -340,3 +405,4 @@ TEST_F(MidiManagerLateCycleIntegrationTest, AReplugAfterOpensInALateCycleIsFound
 
 } // namespace
 } // namespace QK
+

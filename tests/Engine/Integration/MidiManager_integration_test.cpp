@@ -288,21 +288,20 @@ TEST_F(MidiManagerIntegrationTest, UnplugIsAnnouncedAndReplugReconnects)
         [&]
         {
             m_centre->DispatchNotifications(false);
-            return !recorder->statuses.empty();
+            return !recorder->statuses.empty() && !m_manager->AreMidiPortsOpen();
         }));
     EXPECT_EQ(recorder->statuses, std::vector<std::int32_t>{1});
-    EXPECT_FALSE(m_manager->AreMidiPortsOpen());
 
-    // Both ports are listed before the next drain, as a USB device brings both at once.
+    // Both ports are listed before the next drain, as a USB device brings both at once. The
+    // ports open again once the check that found them has ended.
     ASSERT_TRUE(StartSimulator());
     ASSERT_TRUE(WaitUntil(
         [&]
         {
             m_centre->DispatchNotifications(false);
-            return recorder->statuses.size() >= 2;
+            return recorder->statuses.size() >= 2 && m_manager->AreMidiPortsOpen();
         }));
     EXPECT_EQ(recorder->statuses, (std::vector<std::int32_t>{1, 0}));
-    ASSERT_TRUE(m_manager->AreMidiPortsOpen());
     EXPECT_EQ(m_manager->GetPresetFromMidiDevice(3), QK_OK);
     const Preset expected = Pattern(3);
     EXPECT_EQ(Model(), Bytes(expected.begin(), expected.end()));

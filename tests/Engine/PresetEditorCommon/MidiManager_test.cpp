@@ -253,6 +253,17 @@ protected:
         PlugIn();
     }
 
+    // Delivers the news of two more presence passes (each lists both directions once), so
+    // that whatever the passes so far announced has been acted on.
+    ::testing::AssertionResult SettleNews()
+    {
+        const int listed = m_backend->GetListCount();
+        if (!WaitUntilDispatched([&] { return m_backend->GetListCount() >= listed + 4; }))
+            return ::testing::AssertionFailure() << "the presence checker does not run";
+        GetDefaultNotificationCenter()->DispatchNotifications(false);
+        return ::testing::AssertionSuccess();
+    }
+
     // Drains the default centre until done says so.
     template <class Done> bool WaitUntilDispatched(Done done)
     {
@@ -1005,6 +1016,81 @@ TEST_F(MidiManagerTest, UnplugAndReplugCloseAndReopenThePorts)
     EXPECT_EQ(Model(), Bytes(favorite.begin(), favorite.end()));
 }
 
+// However the controller's ports go and come back against the presence checker's passes, each
+// is opened once more, by a pass on the worker, however many notices the passes post: the UI
+// thread that delivers them does not even list the devices. Then a get and a send reach it.
+TEST_F(MidiManagerTest, AReplugOpensEachPortOnceAndNotWhereTheNewsIsDelivered)
+{
+    enum class Way
+    {
+        PassWhileAway,   // the news that it went is delivered while it is away
+        NewsOnceBack,    // a pass sees it away, but the news comes once it is back
+        NoPassWhileAway, // it comes back in place before a pass looks: the ports held are dead
+    };
+    struct Case
+    {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {
+        {"a pass looks while it is away", Way::PassWhileAway},
+        {"the news comes once it is back", Way::NewsOnceBack},
+        {"no pass looks while it is away", Way::NoPassWhileAway},
+    };
+    const auto uiThread = std::this_thread::get_id();
+    const auto uiListings = std::make_shared<std::atomic<int>>(0);
+    m_backend->SetListHook(
+        [uiThread, uiListings](MidiDirection)
+        {
+            if (std::this_thread::get_id() == uiThread)
+                ++*uiListings;
+        });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Devices that come back as new ones have not been opened before.
+        const bool inPlace = c.way == Way::NoPassWhileAway;
+        const int inputOpens = inPlace ? m_backend->GetOpenCount(m_input) : 0;
+        const int outputOpens = inPlace ? m_backend->GetOpenCount(m_output) : 0;
+        *uiListings = 0;
+        switch (c.way)
+        {
+        case Way::PassWhileAway:
+            ASSERT_NO_FATAL_FAILURE(Unplug());
+            ASSERT_NO_FATAL_FAILURE(PlugIn());
+            break;
+        case Way::NewsOnceBack:
+        {
+            m_manager->ResumeDeviceStatusChecker();
+            m_backend->RemoveDevice(m_input);
+            m_backend->RemoveDevice(m_output);
+            const int listed = m_backend->GetListCount();
+            ASSERT_TRUE(WaitUntil([&] { return m_backend->GetListCount() >= listed + 2; }));
+            m_input = m_backend->AddDevice(MidiDirection::Input, "Vedidu");
+            m_output = m_backend->AddDevice(MidiDirection::Output, "Vedidu");
+            break;
+        }
+        case Way::NoPassWhileAway:
+            m_manager->PauseDeviceStatusChecker();
+            ASSERT_TRUE(m_backend->ReplugDevice(m_input));
+            ASSERT_TRUE(m_backend->ReplugDevice(m_output));
+            m_manager->ResumeDeviceStatusChecker();
+            break;
+        }
+        ASSERT_TRUE(SettleNews());
+        EXPECT_TRUE(m_manager->AreMidiPortsOpen());
+        EXPECT_EQ(m_backend->GetOpenCount(m_input) - inputOpens, 1);
+        EXPECT_EQ(m_backend->GetOpenCount(m_output) - outputOpens, 1);
+        EXPECT_EQ(uiListings->load(), 0);
+
+        SetControllerPreset(2, Pattern(2));
+        EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
+        EXPECT_TRUE(ModelIsFavorite(2));
+        EXPECT_EQ(m_manager->SendPresetToDevice(5), 224);
+    }
+    m_backend->SetListHook(nullptr);
+}
+
 // However a pause falls against the checker's passes, once PauseDeviceStatusChecker has
 // returned no presence probe starts until the checker is resumed. Many pauses and resumes in
 // a row, while besides the worker two threads run passes back to back, so that some pass is
@@ -1142,6 +1228,8 @@ TEST_P(MidiManagerCutConnectionTest, ThePortsAreOpenAgainAfterTheNextPass)
 {
     const CutConnection cut = GetParam();
     ASSERT_TRUE(m_manager->AreMidiPortsOpen());
+    const int inputOpens = m_backend->GetOpenCount(m_input);
+    const int outputOpens = m_backend->GetOpenCount(m_output);
     // Checking is not enabled yet: no pass runs before the finder's turn.
     if (cut.input)
     {
@@ -1152,6 +1240,10 @@ TEST_P(MidiManagerCutConnectionTest, ThePortsAreOpenAgainAfterTheNextPass)
         ASSERT_TRUE(m_backend->ReplugDevice(m_output));
     }
     ASSERT_TRUE(FindTheCutAndAwaitThePorts(*m_manager, cut));
+    // Each port cut is opened again once; the other is kept as it was.
+    ASSERT_TRUE(SettleNews());
+    EXPECT_EQ(m_backend->GetOpenCount(m_input) - inputOpens, cut.input ? 1 : 0);
+    EXPECT_EQ(m_backend->GetOpenCount(m_output) - outputOpens, cut.output ? 1 : 0);
 
     SetControllerPreset(2, Pattern(2));
     EXPECT_EQ(m_manager->GetPresetFromMidiDevice(2), QK_OK);
