@@ -22,7 +22,6 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -600,34 +599,57 @@ private:
     std::shared_ptr<Client> Open(const std::shared_ptr<Client>& shared, bool& sharedInUse,
                                  const std::shared_ptr<PortWatch>& watch, const char* ownName, QKRESULT& result)
     {
+        // One open at a time, to its watch's start: the program's ports connected to the device
+        // before an open, and the one it adds, are then told apart by that open alone.
+        std::unique_lock opening(m_openMutex);
         std::shared_ptr<Client> client;
+        {
+            // Taken for the open, so that nothing else opens a port on it meanwhile.
+            std::lock_guard lock(m_mutex);
+            if (!sharedInUse)
+            {
+                client = shared;
+                sharedInUse = true;
+            }
+        }
+        if (!client)
+        {
+            // JACK holds a new client back until the server's next cycle, which a loaded
+            // server can be late with: the enumerator serves others meanwhile.
+            client = std::make_shared<Client>();
+            if (!client->Make(m_system, m_clientName))
+            {
+                result = kMidiError;
+                return nullptr;
+            }
+        }
+        std::vector<std::string> before;
+        {
+            std::lock_guard lock(m_mutex);
+            // Nothing of a JACK server that has ended is read any more: its connections are dead.
+            if (!IsSystemLost())
+                before = m_probe->OwnPeers(watch->direction, watch->port);
+        }
+        {
+            // A JACK port's registration and connection are requests that the server answers
+            // in its own time, late when it is loaded: not with the lock held that listings
+            // and liveness queries take. The ALSA sequencer's are calls into the kernel, made
+            // under it, as its clients serve listings too.
+            std::unique_lock lock(m_mutex, std::defer_lock);
+            if (m_system != MidiSystem::Jack)
+                lock.lock();
+            result = OpenPort(*client->object, client->errors, watch->port, ownName);
+        }
         OwnConnectionWatch::State state = OwnConnectionWatch::State::Learning;
         {
-            std::unique_lock lock(m_mutex);
-            if (!sharedInUse)
-                client = shared;
-            else
-            {
-                // JACK holds a new client back until the server's next cycle, which a loaded
-                // server can be late with: the enumerator serves others meanwhile.
-                lock.unlock();
-                client = std::make_shared<Client>();
-                if (!client->Make(m_system, m_clientName))
-                {
-                    result = kMidiError;
-                    return nullptr;
-                }
-                lock.lock();
-            }
-            // Nothing of a JACK server that has ended is read any more: its connections are dead.
-            const bool lost = IsSystemLost();
-            std::vector<std::string> before =
-                lost ? std::vector<std::string>{} : m_probe->OwnPeers(watch->direction, watch->port);
-            result = OpenPort(*client->object, client->errors, watch->port, ownName);
+            std::lock_guard lock(m_mutex);
             if (result != kMidiOk)
+            {
+                if (client == shared)
+                    sharedInUse = false;
                 return nullptr;
-            sharedInUse = sharedInUse || client == shared;
-            if (lost)
+            }
+            if (IsSystemLost())
                 return client;
             watch->own = OwnConnectionWatch(std::move(before));
             watch->openedAt = m_probe->Mark();
@@ -635,6 +657,7 @@ private:
             LookLocked(*watch);
             state = watch->own.GetState();
         }
+        opening.unlock();
         if (state == OwnConnectionWatch::State::Learning)
             state = LookAWhile(*watch);
         if (state == OwnConnectionWatch::State::Learning)
@@ -699,12 +722,14 @@ private:
                       });
         if (IsSystemLost())
             KeepForever(client);
-        else if (m_system == MidiSystem::Jack && std::is_same_v<Client, OutputClient>)
+        else if (m_system == MidiSystem::Jack)
         {
-            // RtMidi's JACK output waits up to a second here for the server's cycle to take
-            // what is left to send, which a loaded server is late with: not with the lock
-            // held. The client stays taken meanwhile; a listing that reads the shared one then
-            // asks only its JACK client, which libjack lets any thread use.
+            // A JACK port's unregistration is a request that the server answers in its own
+            // time, and RtMidi's JACK output first waits up to a second for the server's cycle
+            // to take what is left to send: neither with the lock held, which a loaded server
+            // would keep from listings and liveness queries. The client stays taken meanwhile;
+            // a listing that reads the shared one then asks only its JACK client, which
+            // libjack lets any thread use.
             lock.unlock();
             client->object->closePort();
             lock.lock();
@@ -758,6 +783,8 @@ private:
     const MidiSystem m_system;
     const std::string m_clientName;
     std::mutex m_mutex;
+    // Held by an open from its start to its watch's start, with m_mutex taken only in between.
+    std::mutex m_openMutex;
     std::shared_ptr<InputClient> m_input;
     std::shared_ptr<OutputClient> m_output;
     bool m_inputInUse = false;  // under m_mutex
