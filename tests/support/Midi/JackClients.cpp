@@ -149,9 +149,14 @@ int StallingJackClient::CountConnections(const std::string& baseName)
 
 JackPortRegistrations::JackPortRegistrations(std::string baseName) : m_baseName(std::move(baseName))
 {
-    m_client = OpenActive(
-        "vedidu-test-registrations", [this](jack_client_t* client)
-        { return jack_set_port_registration_callback(client, &JackPortRegistrations::OnRegistration, this) == 0; });
+    // The client is kept before it is activated: JACK's thread reads it in the callback.
+    const auto setUp = [this](jack_client_t* client)
+    {
+        m_client = client;
+        return jack_set_port_registration_callback(client, &JackPortRegistrations::OnRegistration, this) == 0;
+    };
+    if (!OpenActive("vedidu-test-registrations", setUp))
+        m_client = nullptr;
 }
 
 JackPortRegistrations::~JackPortRegistrations()
