@@ -8,7 +8,14 @@
 //   jack_private  VEDIDU_PRIVATE_JACK_SERVER, the name for a JACK server the test starts itself
 // Linked into every test program as an object of its own (no symbol of it is used, so a static
 // library would drop it), it runs before main and before the test's own static objects. Without
-// resource groups (a test run by hand, ctest listing the tests at build time) it changes nothing.
+// resource groups (a test run by hand, ctest listing the tests at build time) it changes nothing
+// of these.
+//
+// It also tells the tests, and what they start, that there is no session bus, unless the
+// environment names one (DBUS_SESSION_BUS_ADDRESS). Otherwise libdbus forks the process to
+// start a bus when SDL's video starts, as the display opens, while the program's loader threads
+// allocate; under AddressSanitizer a child forked then can wait for ever on the allocator's
+// lock, and the program that waits for the child with it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -96,6 +103,12 @@ __attribute__((constructor(101))) void TakeThePoolsServers()
             rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         }
     }
+}
+
+// An address at which no bus can be: libdbus fails at once instead of starting one.
+__attribute__((constructor(101))) void NoSessionBusToStart()
+{
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vedidu-tests-have-no-session-bus", 0);
 }
 
 } // namespace

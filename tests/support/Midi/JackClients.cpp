@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace QK::TestSupport
@@ -53,9 +54,21 @@ template <typename SetUp> jack_client_t* OpenActive(const char* name, SetUp setU
 
 } // namespace
 
+std::string ClientNameOnThisServer(const std::string& name)
+{
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    if (!server || !*server)
+        return name;
+    std::string named = name + "@" + server;
+    // The limit counts the terminating NUL.
+    if (named.size() >= static_cast<std::size_t>(jack_client_name_size()))
+        return name;
+    return named;
+}
+
 int CountJackClients(const std::string& baseName)
 {
-    jack_client_t* client = OpenAsker("vedidu-test-client-count");
+    jack_client_t* client = OpenAsker(ClientNameOnThisServer("vedidu-test-client-count").c_str());
     if (!client)
         return -1;
     int count = 0;
@@ -78,8 +91,9 @@ int CountJackClients(const std::string& baseName)
 
 StallingJackClient::StallingJackClient()
 {
-    m_client = OpenActive("vedidu-test-stall", [this](jack_client_t* client)
-                          { return jack_set_process_callback(client, &StallingJackClient::OnProcess, this) == 0; });
+    const auto setUp = [this](jack_client_t* client)
+    { return jack_set_process_callback(client, &StallingJackClient::OnProcess, this) == 0; };
+    m_client = OpenActive(ClientNameOnThisServer("vedidu-test-stall").c_str(), setUp);
 }
 
 StallingJackClient::~StallingJackClient()
@@ -155,7 +169,7 @@ JackPortRegistrations::JackPortRegistrations(std::string baseName) : m_baseName(
         m_client = client;
         return jack_set_port_registration_callback(client, &JackPortRegistrations::OnRegistration, this) == 0;
     };
-    if (!OpenActive("vedidu-test-registrations", setUp))
+    if (!OpenActive(ClientNameOnThisServer("vedidu-test-registrations").c_str(), setUp))
         m_client = nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/Midi/JackConnections.h"
 
+#include "tests/support/Midi/JackClients.h"
+
 #include <jack/jack.h>
 
 #include <chrono>
@@ -48,7 +50,8 @@ int CutOwnJackConnections(const std::string& clientName, bool input)
     jack_set_error_function(&Quiet);
     jack_set_info_function(&Quiet);
     jack_status_t status{};
-    jack_client_t* client = jack_client_open("vedidu-test-cut", JackNoStartServer, &status);
+    jack_client_t* client =
+        jack_client_open(ClientNameOnThisServer("vedidu-test-cut").c_str(), JackNoStartServer, &status);
     if (!client)
         return -1;
     const std::string pattern = "^" + EscapeRegex(clientName) + "(-[0-9]+)?:";

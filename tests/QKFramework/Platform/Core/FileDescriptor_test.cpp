@@ -46,6 +46,8 @@ TEST(OpenDescriptorTest, OnlyARegularFileOpensAndNothingElseIsWaitedForOrWritten
     {
         std::string path;
         int error; // 0: opens
+        // Opened by other programs all the time, so an opening seen says nothing of ours.
+        bool sharedByEveryone = false;
     } cases[] = {
         {folder / "file", 0},
         {folder / "link-to-file", 0},
@@ -53,8 +55,8 @@ TEST(OpenDescriptorTest, OnlyARegularFileOpensAndNothingElseIsWaitedForOrWritten
         {folder / "link-to-pipe", EINVAL},
         {folder / "folder", EISDIR},
         // A device whose bytes never end, and one that takes every byte written into it.
-        {"/dev/zero", EINVAL},
-        {"/dev/null", EINVAL},
+        {"/dev/zero", EINVAL, true},
+        {"/dev/null", EINVAL, true},
         {folder / "socket", ENXIO},
         {terminal.Path(), EINVAL},
     };
@@ -76,7 +78,11 @@ TEST(OpenDescriptorTest, OnlyARegularFileOpensAndNothingElseIsWaitedForOrWritten
             UniqueDescriptor descriptor(OpenDescriptor(c.path.c_str(), mode));
             const int error = errno;
             EXPECT_FALSE(guard.Waited()) << "the opening waited for a writer";
-            EXPECT_EQ(watch.Openings() > 0, c.error == 0) << "opened, or opened before it was refused";
+            const bool opened = watch.Openings() > 0;
+            if (!c.sharedByEveryone)
+            {
+                EXPECT_EQ(opened, c.error == 0) << "opened, or opened before it was refused";
+            }
             if (c.error != 0)
             {
                 EXPECT_FALSE(descriptor);
@@ -95,7 +101,11 @@ TEST(OpenDescriptorTest, OnlyARegularFileOpensAndNothingElseIsWaitedForOrWritten
         EXPECT_EQ(ReadWholeFile(c.path.c_str(), 1000, contents), c.error == 0) << c.path;
         EXPECT_FALSE(guard.Waited()) << c.path << ": the reading waited for a writer";
         EXPECT_EQ(contents, c.error == 0 ? "contents" : "") << c.path;
-        EXPECT_EQ(watch.Openings() > 0, c.error == 0) << c.path;
+        const bool opened = watch.Openings() > 0;
+        if (!c.sharedByEveryone)
+        {
+            EXPECT_EQ(opened, c.error == 0) << c.path;
+        }
     }
 
     // The refused opens, creating ones included, left everything as it was.

@@ -35,6 +35,7 @@
 // the end of the process that started it (a test that crashed must not leave it behind);
 // its ports go with it, as when the controller is unplugged.
 #include "QKFramework/Platform/Midi/UnseenSyncScope.h"
+#include "tests/support/Midi/JackClients.h"
 #include "tests/support/Midi/SimulatedController.h"
 
 #include <RtMidi.h>
@@ -151,7 +152,8 @@ struct JackWatchCloser
 std::unique_ptr<jack_client_t, JackWatchCloser> WatchJackServer()
 {
     jack_status_t status{};
-    jack_client_t* client = jack_client_open("vedidu_simulator watch", JackNoStartServer, &status);
+    jack_client_t* client = jack_client_open(QK::TestSupport::ClientNameOnThisServer("vedidu_simulator watch").c_str(), JackNoStartServer,
+                                              &status);
     if (client)
         jack_on_info_shutdown(client, &OnServerShutdown, nullptr);
     return std::unique_ptr<jack_client_t, JackWatchCloser>(client);
@@ -552,8 +554,11 @@ int main(int argc, char** argv)
             try
             {
                 const RtMidi::Api api = ChooseApi();
-                input = std::make_unique<RtMidiIn>(api, kName);
-                output = std::make_unique<RtMidiOut>(api, kName);
+                // The device is known by its ports' name on JACK, and by its client's on ALSA.
+                const std::string client =
+                    api == RtMidi::UNIX_JACK ? QK::TestSupport::ClientNameOnThisServer(kName) : std::string(kName);
+                input = std::make_unique<RtMidiIn>(api, client);
+                output = std::make_unique<RtMidiOut>(api, client);
             }
             catch (const RtMidiError& error)
             {
