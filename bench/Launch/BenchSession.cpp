@@ -1,5 +1,7 @@
 #include "bench/Launch/BenchSession.h"
 
+#include "tests/support/Midi/JackClientNames.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -213,9 +215,10 @@ bool BenchServers::Start(const std::string& screen, const std::string& simulator
         return false;
     // Its two clients are there once their semaphores are.
     const std::string prefix = "/dev/shm/jack_sem." + std::to_string(::getuid()) + "_" + m_jackServer + "_";
+    const std::string simulator = QK::TestSupport::ClientNameOnServer(QK::TestSupport::kSimulatorClientName, m_jackServer);
     for (int i = 0; i < 200; ++i)
     {
-        if (std::filesystem::exists(prefix + "Vedidu") && std::filesystem::exists(prefix + "Vedidu-01"))
+        if (std::filesystem::exists(prefix + simulator) && std::filesystem::exists(prefix + simulator + "-01"))
             return true;
         SleepMs(25);
     }
@@ -235,7 +238,14 @@ std::map<std::string, std::string> BenchServers::Environment() const
 int BenchServers::CountJackClients(const std::vector<std::string>& ignore) const
 {
     const std::string prefix = "jack_sem." + std::to_string(::getuid()) + "_" + m_jackServer + "_";
-    std::vector<std::string> known = {"system", "freewheel", "Vedidu", "Vedidu-01", JackConnectionWatch::kClientName};
+    const std::string simulator = QK::TestSupport::ClientNameOnServer(QK::TestSupport::kSimulatorClientName, m_jackServer);
+    std::vector<std::string> known = {
+        "system",
+        "freewheel",
+        simulator,
+        simulator + "-01",
+        QK::TestSupport::ClientNameOnServer(QK::TestSupport::kSimulatorWatchClientName, m_jackServer),
+        JackConnectionWatch::kClientName};
     known.insert(known.end(), ignore.begin(), ignore.end());
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
@@ -573,7 +583,8 @@ bool JackConnectionWatch::SimulatorConnected() const
         return false;
     bool input = false;
     bool output = false;
-    const char** ports = jack_get_ports(client, "^Vedidu(-01)?:", JACK_DEFAULT_MIDI_TYPE, 0);
+    // The simulated controller's ports, whatever its clients are called.
+    const char** ports = jack_get_ports(client, ":Vedidu$", JACK_DEFAULT_MIDI_TYPE, 0);
     for (const char** name = ports; name && *name; ++name)
     {
         jack_port_t* port = jack_port_by_name(client, *name);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace QK::TestSupport
@@ -53,18 +52,6 @@ template <typename SetUp> jack_client_t* OpenActive(const char* name, SetUp setU
 }
 
 } // namespace
-
-std::string ClientNameOnThisServer(const std::string& name)
-{
-    const char* server = std::getenv("JACK_DEFAULT_SERVER");
-    if (!server || !*server)
-        return name;
-    std::string named = name + "@" + server;
-    // The limit counts the terminating NUL.
-    if (named.size() >= static_cast<std::size_t>(jack_client_name_size()))
-        return name;
-    return named;
-}
 
 int CountJackClients(const std::string& baseName)
 {

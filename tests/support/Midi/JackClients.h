@@ -4,6 +4,8 @@
 // ports a program registers.
 #pragma once
 
+#include "tests/support/Midi/JackClientNames.h"
+
 #include <jack/jack.h>
 
 #include <chrono>
@@ -15,15 +17,6 @@
 
 namespace QK::TestSupport
 {
-
-// name, followed by "@" and the name of the server the environment names (JACK_DEFAULT_SERVER),
-// when it names one and the whole fits JACK's limit; else name. libjack names the socket on
-// which a client hears from its server after the client alone (/dev/shm/jack_<client>_<uid>_0),
-// not after the server: two clients of one name opening or closing at once on two servers, as
-// tests side by side do, take each other's socket, and an open fails. A client of the tests'
-// own takes this name, so that its socket is its server's alone. The editor's own clients keep
-// the program's name.
-std::string ClientNameOnThisServer(const std::string& name);
 
 // How many clients named baseName, or baseName followed by "-" and two digits (JACK's name
 // for a further client of a taken name), the server holds now; -1 when no server answers.

@@ -1,6 +1,6 @@
 #include "tests/support/Midi/JackConnections.h"
 
-#include "tests/support/Midi/JackClients.h"
+#include "tests/support/Midi/JackClientNames.h"
 
 #include <jack/jack.h>
 
@@ -54,7 +54,9 @@ int CutOwnJackConnections(const std::string& clientName, bool input)
         jack_client_open(ClientNameOnThisServer("vedidu-test-cut").c_str(), JackNoStartServer, &status);
     if (!client)
         return -1;
-    const std::string pattern = "^" + EscapeRegex(clientName) + "(-[0-9]+)?:";
+    // Appended, not added up: GCC 12 sees a false overlap in "^" + a temporary.
+    std::string pattern = "^";
+    pattern.append(EscapeRegex(clientName)).append("(-[0-9]+)?:");
     const char** own = jack_get_ports(client, pattern.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                       input ? JackPortIsInput : JackPortIsOutput);
     int cut = 0;

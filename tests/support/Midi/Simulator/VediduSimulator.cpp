@@ -7,8 +7,10 @@
 //                    [--replug MS[:K]]
 //
 // It opens one input and one output port, both named "Vedidu", on clients named "Vedidu"
-// (RtMidi makes each port a client of its own; JACK calls the second "Vedidu-01"), on the
-// ALSA sequencer or, when VEDIDU_MIDI_API is "jack" or there is no sequencer, on JACK.
+// (RtMidi makes each port a client of its own), on the ALSA sequencer or, when
+// VEDIDU_MIDI_API is "jack" or there is no sequencer, on JACK; there the clients are named
+// after the server too, "Vedidu@<server>" (JACK calls the second "Vedidu@<server>-01"; see
+// JackClientNames.h), when JACK_DEFAULT_SERVER names one.
 // Every message received is written as one hex line to standard output or the log file.
 // With --state, the stored presets and key curve are read from FILE at start when it
 // exists, and written to it after every change. With --late, the answer to the first get
@@ -35,7 +37,7 @@
 // the end of the process that started it (a test that crashed must not leave it behind);
 // its ports go with it, as when the controller is unplugged.
 #include "QKFramework/Platform/Midi/UnseenSyncScope.h"
-#include "tests/support/Midi/JackClients.h"
+#include "tests/support/Midi/JackClientNames.h"
 #include "tests/support/Midi/SimulatedController.h"
 
 #include <RtMidi.h>
@@ -152,8 +154,8 @@ struct JackWatchCloser
 std::unique_ptr<jack_client_t, JackWatchCloser> WatchJackServer()
 {
     jack_status_t status{};
-    jack_client_t* client = jack_client_open(QK::TestSupport::ClientNameOnThisServer("vedidu_simulator watch").c_str(), JackNoStartServer,
-                                              &status);
+    const std::string name = QK::TestSupport::ClientNameOnThisServer(QK::TestSupport::kSimulatorWatchClientName);
+    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
     if (client)
         jack_on_info_shutdown(client, &OnServerShutdown, nullptr);
     return std::unique_ptr<jack_client_t, JackWatchCloser>(client);
@@ -556,7 +558,8 @@ int main(int argc, char** argv)
                 const RtMidi::Api api = ChooseApi();
                 // The device is known by its ports' name on JACK, and by its client's on ALSA.
                 const std::string client =
-                    api == RtMidi::UNIX_JACK ? QK::TestSupport::ClientNameOnThisServer(kName) : std::string(kName);
+                    api == RtMidi::UNIX_JACK ? QK::TestSupport::ClientNameOnThisServer(QK::TestSupport::kSimulatorClientName)
+                                             : std::string(kName);
                 input = std::make_unique<RtMidiIn>(api, client);
                 output = std::make_unique<RtMidiOut>(api, client);
             }
