@@ -20,7 +20,8 @@
 namespace VediduBench
 {
 
-inline const std::vector<unsigned char> kGetFavorite3 = {0xF0, 0x47, 0x7F, 0x50, 0x66, 0x00, 0x01, 0x03, 0xF7};
+inline const std::vector<unsigned char> kGetFavorite3 = {0xF0, 0x47, 0x7F, 0x50, 0x66,
+                                                         0x00, 0x01, 0x03, 0xF7};
 constexpr std::size_t kDumpSize = 224;
 constexpr const char* kRawClient = "Vedidu Bench";
 
@@ -38,8 +39,10 @@ public:
         {
             m_in = std::make_unique<RtMidiIn>(rtApi, kRawClient);
             m_out = std::make_unique<RtMidiOut>(rtApi, kRawClient);
-            const int in = FindSimulatorPort(*m_in);
-            const int out = FindSimulatorPort(*m_out);
+            const QK::MidiSystem system =
+                rtApi == RtMidi::UNIX_JACK ? QK::MidiSystem::Jack : QK::MidiSystem::AlsaSequencer;
+            const int in = FindSimulatorPort(*m_in, system, QK::MidiDirection::Input);
+            const int out = FindSimulatorPort(*m_out, system, QK::MidiDirection::Output);
             if (in < 0 || out < 0)
             {
                 error = "the simulator's ports are not listed";
@@ -71,10 +74,15 @@ public:
     }
 
 private:
-    static int FindSimulatorPort(RtMidi& midi)
+    // The port the editor would take for the simulator's, by its product name.
+    static int FindSimulatorPort(RtMidi& midi, QK::MidiSystem system, QK::MidiDirection direction)
     {
+        std::vector<std::string> ports;
         for (unsigned i = 0; i < midi.getPortCount(); ++i)
-            if (QK::IsOwnMidiPort(midi.getPortName(i), QK::TestSupport::SimulatorProcess::kPortName))
+            ports.push_back(midi.getPortName(i));
+        const std::vector<std::string> names = QK::MakeMidiProductNames(system, direction, ports);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == QK::TestSupport::SimulatorProcess::kPortName)
                 return static_cast<int>(i);
         return -1;
     }
