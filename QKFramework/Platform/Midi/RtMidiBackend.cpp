@@ -1,9 +1,11 @@
-// Sections: RtMidi errors; JACK; the program's own connections; one RtMidi object; the
-// enumerator; the input connection; the output connection; the back end.
+// Sections: RtMidi errors; the program's own connections; one RtMidi object; the enumerator;
+// the input connection; the output connection; the back end.
 #include "QKFramework/Platform/Midi/RtMidiBackend.h"
 
 #include "QKFramework/Platform/Core/UniqueHandle.h"
+#include "QKFramework/Platform/Midi/JackLibrary.h"
 #include "QKFramework/Platform/Midi/MidiSendWorker.h"
+#include "QKFramework/Platform/Midi/OutsideSignalsBlocked.h"
 #include "QKFramework/Platform/Midi/OwnConnectionWatch.h"
 #include "QKFramework/Platform/Midi/UnseenSyncScope.h"
 #include "QKFramework/Utilities/Debug/DebugLog.h"
@@ -11,15 +13,12 @@
 #include <RtMidi.h>
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -73,107 +72,6 @@ private:
     }
 
     std::atomic<int> m_count{0};
-};
-
-// ---- JACK -----------------------------------------------------------------------------
-
-// libjack writes its own messages (a missing server, a port that went) to standard error;
-// they belong in the debug log. libjack also calls this on its own threads, which it cancels
-// when a client closes: a cancel taken inside the log's write would unwind through the log's
-// lock, so the thread cannot be cancelled while it writes.
-void WriteJackMessage(const char* text)
-{
-    int cancelState = PTHREAD_CANCEL_ENABLE;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
-    DebugLog::Get().GetNarrowOutput() << "JACK: " << (text ? text : "") << std::endl;
-    pthread_setcancelstate(cancelState, nullptr);
-}
-
-void RouteJackMessages()
-{
-    static std::once_flag once;
-    std::call_once(once,
-                   []
-                   {
-                       jack_set_error_function(&WriteJackMessage);
-                       jack_set_info_function(&WriteJackMessage);
-                   });
-}
-
-struct JackClientCloser
-{
-    void operator()(jack_client_t* client) const { jack_client_close(client); }
-};
-using JackClientHandle = std::unique_ptr<jack_client_t, JackClientCloser>;
-
-// Keeps the signals a program is sent from outside (a stop from the session or a terminal,
-// a child's end) off the threads libjack, RtMidi and the back end start meanwhile: a thread
-// inherits the mask of the one that starts it. One that lands in a libjack thread cuts its
-// talk with the server short (a socket read with a time-out ends with EINTR), so that the
-// client breaks half-way through a request, and a synchronous server left waiting for it
-// breaks too. The program's own threads take them as before.
-class OutsideSignalsBlocked
-{
-public:
-    OutsideSignalsBlocked()
-    {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGCHLD, SIGWINCH})
-            sigaddset(&blocked, signal);
-        pthread_sigmask(SIG_BLOCK, &blocked, &m_previous);
-    }
-    OutsideSignalsBlocked(const OutsideSignalsBlocked&) = delete;
-    OutsideSignalsBlocked& operator=(const OutsideSignalsBlocked&) = delete;
-    ~OutsideSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-
-private:
-    sigset_t m_previous{};
-};
-
-// A client of libjack's own when a JACK server answers, else null. It asks before an RtMidi
-// object is made: one made without a server writes its complaint to standard error, where
-// no callback can catch it yet. Keep it at least until the back end's own clients are there:
-// closing a client cancels its threads at once (asynchronously), and one cancelled while
-// still starting can take the program loader's lock with it.
-JackClientHandle AskJackServer(const std::string& clientName)
-{
-    if (!IsJackServerNameUsable())
-        return nullptr;
-    RouteJackMessages();
-    jack_status_t status{};
-    const OutsideSignalsBlocked blocked;
-    return JackClientHandle(jack_client_open(clientName.c_str(), JackNoStartServer, &status));
-}
-
-// Hears the JACK server end. RtMidi keeps its clients to itself and they go on listing the
-// ports the server had when it went, so the back end keeps the client that asked for the
-// server: never activated and without ports, it costs the server nothing per period, and
-// libjack tells it when the server has gone (on libjack's own thread).
-class JackServerWatch
-{
-public:
-    explicit JackServerWatch(JackClientHandle client) : m_client(std::move(client))
-    {
-        jack_on_info_shutdown(m_client.get(), &JackServerWatch::OnShutdown, this);
-    }
-    JackServerWatch(const JackServerWatch&) = delete;
-    JackServerWatch& operator=(const JackServerWatch&) = delete;
-
-    bool HasServerGone() const { return m_gone.load(); }
-    // For queries of the server's ports and connections.
-    jack_client_t* Client() const { return m_client.get(); }
-
-private:
-    static void OnShutdown(jack_status_t, const char* reason, void* self)
-    {
-        static_cast<JackServerWatch*>(self)->m_gone = true;
-        DebugLog::Get().GetNarrowOutput() << "JACK: the server has gone (" << (reason ? reason : "") << ")"
-                                          << std::endl;
-    }
-
-    std::atomic<bool> m_gone{false};
-    JackClientHandle m_client; // last: closed first, so no callback outlives the flag
 };
 
 // ---- The program's own connections ----------------------------------------------------
@@ -468,17 +366,14 @@ struct OutputClient
     }
 };
 
-// The JACK clients of a server that has ended are never closed, nor the RtMidi objects around
-// them destroyed: once the server has gone, libjack can no longer end their threads in step
-// with the program (RtMidi's destructors free what those threads read), and closing one
-// after libjack has let go of the server's shared memory crashes inside libjack. They are
-// kept, a few kilobytes for each server that ended, until the process ends.
-void KeepForever(std::shared_ptr<void> client)
+// Whether client's RtMidi object holds its client of the MIDI system. RtMidi's JACK object
+// without one only warns, at every call, and opens one again at each: a listing through it
+// would open clients behind the back end's back.
+template <class Client> bool HasItsClient(Client& client)
 {
-    static std::mutex lock;
-    static auto* const kept = new std::vector<std::shared_ptr<void>>();
-    std::lock_guard guard(lock);
-    kept->push_back(std::move(client));
+    const int before = client.errors.Count();
+    client.object->getPortCount();
+    return client.errors.Count() == before;
 }
 
 // ---- The enumerator -------------------------------------------------------------------
@@ -494,12 +389,19 @@ struct PortWatch
     const std::string port;
     OwnConnectionWatch own;
     SystemMark openedAt; // how far the system had got when the open had made its connection
+    // The last look's answer, for a liveness question asked while the JACK library is held by
+    // an open or a close.
+    std::atomic<bool> lastAlive{true};
 };
 
 // One input and one output client, made with the back end, serve every listing and
 // liveness query, and each also carries the first connection of its direction: a MIDI
 // system sees two clients of the program, not one per listing or connection. A further
 // connection of a direction while that one is open gets a client of its own.
+//
+// On JACK every client is one of the back end's JackClientSet, and every call into libjack is
+// made through it: once the set is lost, the enumerator lists nothing, opens nothing and
+// closes nothing, and its connections are dead.
 class Enumerator
 {
 public:
@@ -509,65 +411,72 @@ public:
         std::string product; // the name the port classes see
     };
 
+    Enumerator(MidiSystem system, std::string clientName) : m_system(system), m_clientName(std::move(clientName))
+    {
+    }
     Enumerator(const Enumerator&) = delete;
     Enumerator& operator=(const Enumerator&) = delete;
-
-    // The back end's own: kept whole when its server has ended (see KeepForever).
-    static std::shared_ptr<Enumerator> Make(MidiSystem system, std::string clientName)
-    {
-        return std::shared_ptr<Enumerator>(new Enumerator(system, std::move(clientName)),
-                                           [](Enumerator* enumerator)
-                                           {
-                                               if (enumerator->IsSystemLost())
-                                                   KeepForever(std::shared_ptr<Enumerator>(enumerator));
-                                               else
-                                                   delete enumerator;
-                                           });
-    }
 
     // False when the system cannot be reached.
     bool Connect()
     {
-        JackClientHandle server;
-        if (m_system == MidiSystem::Jack && !(server = AskJackServer(m_clientName)))
-            return false;
-        if (server)
+        if (m_system == MidiSystem::Jack)
         {
-            m_serverWatch = std::make_unique<JackServerWatch>(std::move(server));
-            m_probe = std::make_unique<JackConnectionProbe>(m_serverWatch->Client(), m_clientName);
+            if (!(m_set = JackClientSet::Open(m_clientName)))
+                return false;
+            m_probe = std::make_unique<JackConnectionProbe>(m_set->Watch(), m_clientName);
         }
         else if (!(m_probe = AlsaConnectionProbe::Open(m_clientName)))
             return false;
-        m_input = std::make_shared<InputClient>();
-        if (!m_input->Make(m_system, m_clientName))
-            return false;
-        // A JACK object without a server only warns, on every call; the count shows it.
-        const int before = m_input->errors.Count();
-        m_input->object->getPortCount();
-        if (m_input->errors.Count() != before)
-            return false;
-        m_output = std::make_shared<OutputClient>();
-        return m_output->Make(m_system, m_clientName);
+        return (m_input = MakeClient<InputClient>()) && (m_output = MakeClient<OutputClient>());
     }
 
     MidiSystem System() const { return m_system; }
     const std::string& ClientName() const { return m_clientName; }
-    // The JACK server that the clients were made on has ended.
-    bool IsSystemLost() const { return m_serverWatch && m_serverWatch->HasServerGone(); }
+    // The JACK server that the clients were made on has ended, or libjack has freed them.
+    bool IsSystemLost() const { return m_set && m_set->IsLost(); }
 
+    // On JACK, the server is asked first whether it still runs: a server that has gone shows
+    // its last ports to its clients until they hear of its end, which may come late or never.
     std::vector<Port> List(MidiDirection direction)
     {
-        std::lock_guard lock(m_mutex);
-        return ListLocked(direction);
+        std::vector<Port> listed;
+        if (m_set && !m_set->AskServer())
+            return listed;
+        CallSystem(
+            [&]
+            {
+                std::lock_guard lock(m_mutex);
+                listed = ListLocked(direction);
+            });
+        return listed;
     }
 
     // While the system lasts, whether the program's own port that the open connected to the
     // device is still connected to it: asked of the system now, not of a listing. A watch
-    // that has not learnt its port yet learns it here (see OwnConnectionWatch).
+    // that has not learnt its port yet learns it here (see OwnConnectionWatch). It never waits
+    // for an open or close on JACK, which a server that stopped answering can hold: the last
+    // look answers then.
     bool IsAlive(PortWatch& watch)
     {
-        std::lock_guard lock(m_mutex);
-        return !IsSystemLost() && LookLocked(watch);
+        bool alive = false;
+        const auto look = [&]
+        {
+            std::lock_guard lock(m_mutex);
+            alive = LookLocked(watch);
+        };
+        if (!m_set)
+            look();
+        else
+        {
+            const JackClientSet::Use use = m_set->TryUse(look);
+            if (use == JackClientSet::Use::Lost)
+                return false;
+            if (use == JackClientSet::Use::Busy)
+                return watch.lastAlive;
+        }
+        watch.lastAlive = alive;
+        return alive;
     }
 
     // Opens the watch's port on the shared client of its direction when that is free, else
@@ -584,7 +493,7 @@ public:
     }
 
     // Closes the client's port and ends its watch; a shared client is free again, one of its
-    // own goes with its last holder (but for one of a server that ended, see KeepForever).
+    // own goes with its last holder (one of a lost set is kept, see JackClientSet).
     void CloseInput(const std::shared_ptr<InputClient>& client, const PortWatch& watch)
     {
         Close(client, watch, m_input, m_inputInUse);
@@ -595,6 +504,41 @@ public:
     }
 
 private:
+    // Runs call, which calls into the MIDI system: on JACK through the set, unless it is lost
+    // (false then); elsewhere at once.
+    bool CallSystem(const std::function<void()>& call)
+    {
+        if (!m_set)
+        {
+            call();
+            return true;
+        }
+        return m_set->RunUse(call) == JackClientSet::Use::Done;
+    }
+
+    // A client of the system; on JACK one more of the set, opened and in the end closed
+    // through it. Null when none could be made.
+    template <class Client> std::shared_ptr<Client> MakeClient()
+    {
+        auto client = std::make_unique<Client>();
+        if (!m_set)
+            return client->Make(m_system, m_clientName) && HasItsClient(*client) ? std::move(client) : nullptr;
+        bool made = false;
+        if (!m_set->OpenClient([&] { return made = client->Make(m_system, m_clientName) && HasItsClient(*client); }))
+        {
+            // Made, it belongs to a lost set: never closed. Not made, it holds no client.
+            if (made)
+                KeepUntilProcessEnd(std::shared_ptr<Client>(std::move(client)));
+            return nullptr;
+        }
+        return std::shared_ptr<Client>(client.release(),
+                                       [set = m_set](Client* made)
+                                       {
+                                           set->CloseClient([&] { delete made; },
+                                                            [&] { KeepUntilProcessEnd(std::shared_ptr<Client>(made)); });
+                                       });
+    }
+
     template <class Client>
     std::shared_ptr<Client> Open(const std::shared_ptr<Client>& shared, bool& sharedInUse,
                                  const std::shared_ptr<PortWatch>& watch, const char* ownName, QKRESULT& result)
@@ -612,51 +556,51 @@ private:
                 sharedInUse = true;
             }
         }
-        if (!client)
+        // JACK holds a new client back until the server's next cycle, which a loaded server
+        // can be late with: the enumerator serves others meanwhile.
+        if (!client && !(client = MakeClient<Client>()))
         {
-            // JACK holds a new client back until the server's next cycle, which a loaded
-            // server can be late with: the enumerator serves others meanwhile.
-            client = std::make_shared<Client>();
-            if (!client->Make(m_system, m_clientName))
-            {
-                result = kMidiError;
-                return nullptr;
-            }
+            result = kMidiError;
+            return nullptr;
         }
         std::vector<std::string> before;
-        {
-            std::lock_guard lock(m_mutex);
-            // Nothing of a JACK server that has ended is read any more: its connections are dead.
-            if (!IsSystemLost())
-                before = m_probe->OwnPeers(watch->direction, watch->port);
-        }
-        {
-            // A JACK port's registration and connection are requests that the server answers
-            // in its own time, late when it is loaded: not with the lock held that listings
-            // and liveness queries take. The ALSA sequencer's are calls into the kernel, made
-            // under it, as its clients serve listings too.
-            std::unique_lock lock(m_mutex, std::defer_lock);
-            if (m_system != MidiSystem::Jack)
-                lock.lock();
-            result = OpenPort(*client->object, client->errors, watch->port, ownName);
-        }
-        OwnConnectionWatch::State state = OwnConnectionWatch::State::Learning;
-        {
-            std::lock_guard lock(m_mutex);
-            if (result != kMidiOk)
+        result = kMidiError;
+        CallSystem(
+            [&]
             {
-                if (client == shared)
-                    sharedInUse = false;
-                return nullptr;
-            }
-            if (IsSystemLost())
-                return client;
-            watch->own = OwnConnectionWatch(std::move(before));
-            watch->openedAt = m_probe->Mark();
-            m_watches.push_back(watch);
-            LookLocked(*watch);
-            state = watch->own.GetState();
+                {
+                    std::lock_guard lock(m_mutex);
+                    before = m_probe->OwnPeers(watch->direction, watch->port);
+                }
+                // A JACK port's registration and connection are requests that the server
+                // answers in its own time, late when it is loaded: not with the lock held that
+                // listings and liveness queries take. The ALSA sequencer's are calls into the
+                // kernel, made under it, as its clients serve listings too.
+                std::unique_lock lock(m_mutex, std::defer_lock);
+                if (!m_set)
+                    lock.lock();
+                result = OpenPort(*client->object, client->errors, watch->port, ownName);
+            });
+        OwnConnectionWatch::State state = OwnConnectionWatch::State::Learning;
+        if (result != kMidiOk)
+        {
+            std::lock_guard lock(m_mutex);
+            if (client == shared)
+                sharedInUse = false;
+            return nullptr;
         }
+        // Nothing of a JACK server that has gone is read any more: the connection is dead.
+        if (!CallSystem(
+                [&]
+                {
+                    std::lock_guard lock(m_mutex);
+                    watch->own = OwnConnectionWatch(std::move(before));
+                    watch->openedAt = m_probe->Mark();
+                    m_watches.push_back(watch);
+                    LookLocked(*watch);
+                    state = watch->own.GetState();
+                }))
+            return client;
         opening.unlock();
         if (state == OwnConnectionWatch::State::Learning)
             state = LookAWhile(*watch);
@@ -677,12 +621,20 @@ private:
         for (;;)
         {
             std::this_thread::sleep_for(kOpenLookStep);
-            std::lock_guard lock(m_mutex);
-            if (!IsSystemLost())
-                LookLocked(watch);
-            const OwnConnectionWatch::State state = watch.own.GetState();
-            if (state != OwnConnectionWatch::State::Learning || IsSystemLost() ||
-                std::chrono::steady_clock::now() >= deadline)
+            OwnConnectionWatch::State state = OwnConnectionWatch::State::Learning;
+            const bool looked = CallSystem(
+                [&]
+                {
+                    std::lock_guard lock(m_mutex);
+                    LookLocked(watch);
+                    state = watch.own.GetState();
+                });
+            if (!looked)
+            {
+                std::lock_guard lock(m_mutex);
+                return watch.own.GetState();
+            }
+            if (state != OwnConnectionWatch::State::Learning || std::chrono::steady_clock::now() >= deadline)
                 return state;
         }
     }
@@ -712,30 +664,31 @@ private:
     void Close(const std::shared_ptr<Client>& client, const PortWatch& watch, const std::shared_ptr<Client>& shared,
                bool& sharedInUse)
     {
-        std::unique_lock lock(m_mutex);
-        // Watches whose connections were never made (an open cut short by a failure) go too.
-        std::erase_if(m_watches,
-                      [&](const std::weak_ptr<PortWatch>& held)
-                      {
-                          const std::shared_ptr<PortWatch> other = held.lock();
-                          return !other || other.get() == &watch;
-                      });
-        if (IsSystemLost())
-            KeepForever(client);
-        else if (m_system == MidiSystem::Jack)
         {
-            // A JACK port's unregistration is a request that the server answers in its own
-            // time, and RtMidi's JACK output first waits up to a second for the server's cycle
-            // to take what is left to send: neither with the lock held, which a loaded server
-            // would keep from listings and liveness queries. The client stays taken meanwhile;
-            // a listing that reads the shared one then asks only its JACK client, which
-            // libjack lets any thread use.
-            lock.unlock();
-            client->object->closePort();
-            lock.lock();
+            std::lock_guard lock(m_mutex);
+            // Watches whose connections were never made (an open cut short by a failure) go too.
+            std::erase_if(m_watches,
+                          [&](const std::weak_ptr<PortWatch>& held)
+                          {
+                              const std::shared_ptr<PortWatch> other = held.lock();
+                              return !other || other.get() == &watch;
+                          });
         }
-        else
-            client->object->closePort();
+        // A JACK port's unregistration is a request that the server answers in its own time,
+        // and RtMidi's JACK output first waits up to a second for the server's cycle to take
+        // what is left to send: neither with the lock held, which a loaded server would keep
+        // from listings and liveness queries. The client stays taken meanwhile; a listing that
+        // reads the shared one then asks only its JACK client, which libjack lets any thread
+        // use. A lost set's port stays, with its client, for good.
+        CallSystem(
+            [&]
+            {
+                std::unique_lock lock(m_mutex, std::defer_lock);
+                if (!m_set)
+                    lock.lock();
+                client->object->closePort();
+            });
+        std::lock_guard lock(m_mutex);
         if (client == shared)
             sharedInUse = false;
     }
@@ -778,10 +731,10 @@ private:
         return listed;
     }
 
-    Enumerator(MidiSystem system, std::string clientName) : m_system(system), m_clientName(std::move(clientName)) {}
-
     const MidiSystem m_system;
     const std::string m_clientName;
+    // JACK only: every client's, and what they call, through it; first made, last to go.
+    std::shared_ptr<JackClientSet> m_set;
     std::mutex m_mutex;
     // Held by an open from its start to its watch's start, with m_mutex taken only in between.
     std::mutex m_openMutex;
@@ -790,8 +743,7 @@ private:
     bool m_inputInUse = false;  // under m_mutex
     bool m_outputInUse = false; // under m_mutex
     std::vector<std::weak_ptr<PortWatch>> m_watches; // under m_mutex: those of the open connections
-    std::unique_ptr<ConnectionProbe> m_probe;       // under m_mutex; uses the server watch's client
-    std::unique_ptr<JackServerWatch> m_serverWatch; // JACK only; last: closed first
+    std::unique_ptr<ConnectionProbe> m_probe;       // under m_mutex; on JACK it reads through the set's watch
 };
 
 // ---- The input connection -------------------------------------------------------------
@@ -962,15 +914,9 @@ private:
 
 } // namespace
 
-bool IsJackServerNameUsable()
-{
-    const char* name = std::getenv("JACK_DEFAULT_SERVER");
-    return !name || std::strlen(name) <= kJackServerNameMaxLength;
-}
-
 std::shared_ptr<IMidiBackend> CreateRtMidiBackend(MidiSystem system, const std::string& clientName)
 {
-    std::shared_ptr<Enumerator> enumerator = Enumerator::Make(system, clientName);
+    auto enumerator = std::make_shared<Enumerator>(system, clientName);
     if (!enumerator->Connect())
         return nullptr;
     return std::make_shared<RtMidiBackend>(std::move(enumerator));

@@ -31,31 +31,24 @@
 // On the ALSA sequencer the back end keeps one more client of its own for these questions,
 // without ports; on JACK the client that hears the server end asks them.
 //
-// On JACK the back end also keeps the client that asked whether a server runs, under the
-// program's client name: never activated and without ports, it only hears the server end.
-// From then on the back end's system is lost (IsSystemLost): its connections are dead and
-// their sends fail, since RtMidi's clients would go on listing the ports the server had and
-// take sends that go nowhere.
+// On JACK the back end's clients form one JackClientSet (JackLibrary.h), and every call into
+// libjack goes through it: its first client, the watch, active but without ports, hears the
+// server end and is asked, before every listing, whether the server still runs. From the
+// server's end on (its notice, a question to it that failed, or libjack freeing the clients
+// behind the program's back) the back end's system is lost (IsSystemLost): it lists and opens
+// nothing, its connections are dead and their sends fail, and none of its clients is called or
+// closed again.
 #pragma once
 
 #include "QKFramework/Midi/MidiBackend.h"
+#include "QKFramework/Platform/Midi/JackLibrary.h"
 #include "QKFramework/Platform/Midi/MidiPortNames.h"
 
-#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace QK
 {
-
-// The longest server name that libjack takes from JACK_DEFAULT_SERVER: it copies the name
-// unchecked into a buffer of this many characters and a terminator, so a longer one would
-// overrun libjack's stack.
-constexpr std::size_t kJackServerNameMaxLength = 256;
-
-// False when JACK_DEFAULT_SERVER names a server longer than libjack takes. Nothing on JACK is
-// made then: the JACK system counts as one that cannot be reached.
-bool IsJackServerNameUsable();
 
 // The back end on system, or null when that system cannot be reached (no ALSA sequencer
 // device, no JACK server, a JACK server name libjack cannot take; nothing is written to

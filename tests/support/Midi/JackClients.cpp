@@ -1,5 +1,7 @@
 #include "tests/support/Midi/JackClients.h"
 
+#include "QKFramework/Platform/Midi/JackLibrary.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -10,15 +12,6 @@ namespace QK::TestSupport
 
 namespace
 {
-
-void Quiet(const char*) {}
-
-// A name that is looked for and not found, or a late client, is no news worth printing.
-void QuietenJack()
-{
-    jack_set_error_function(&Quiet);
-    jack_set_info_function(&Quiet);
-}
 
 // A name with JACK's suffix for a further client of a taken one counts as baseName.
 bool IsNamedLike(const std::string& client, const std::string& baseName)
@@ -31,23 +24,15 @@ bool IsNamedLike(const std::string& client, const std::string& baseName)
            std::isdigit(static_cast<unsigned char>(client[baseName.size() + 2]));
 }
 
-jack_client_t* OpenAsker(const char* name)
-{
-    QuietenJack();
-    jack_status_t status{};
-    return jack_client_open(name, JackNoStartServer, &status);
-}
-
 // An active client named name, with callbacks set by setUp (false when it could not set them)
-// before it is activated; null when no server answers or anything fails.
-template <typename SetUp> jack_client_t* OpenActive(const char* name, SetUp setUp)
+// before it is activated; null when no server answers or anything fails. Opened through the
+// program's JACK library, as every client of this process is: libjack's messages go to the
+// debug log, and a client open here cannot free the program's behind its back.
+template <typename SetUp> std::unique_ptr<HelperJackClient> OpenActive(const std::string& name, SetUp setUp)
 {
-    jack_client_t* client = OpenAsker(name);
-    if (client && (!setUp(client) || jack_activate(client) != 0))
-    {
-        jack_client_close(client);
+    auto client = std::make_unique<HelperJackClient>(name);
+    if (!*client || !setUp(client->Get()) || jack_activate(client->Get()) != 0)
         return nullptr;
-    }
     return client;
 }
 
@@ -55,7 +40,8 @@ template <typename SetUp> jack_client_t* OpenActive(const char* name, SetUp setU
 
 int CountJackClients(const std::string& baseName)
 {
-    jack_client_t* client = OpenAsker(ClientNameOnThisServer("vedidu-test-client-count").c_str());
+    const HelperJackClient asker(ClientNameOnThisServer("vedidu-test-client-count"));
+    jack_client_t* client = asker.Get();
     if (!client)
         return -1;
     int count = 0;
@@ -72,7 +58,6 @@ int CountJackClients(const std::string& baseName)
             jack_free(uuid);
         }
     }
-    jack_client_close(client);
     return count;
 }
 
@@ -80,7 +65,8 @@ StallingJackClient::StallingJackClient()
 {
     const auto setUp = [this](jack_client_t* client)
     { return jack_set_process_callback(client, &StallingJackClient::OnProcess, this) == 0; };
-    m_client = OpenActive(ClientNameOnThisServer("vedidu-test-stall").c_str(), setUp);
+    m_holder = OpenActive(ClientNameOnThisServer("vedidu-test-stall"), setUp);
+    m_client = m_holder ? m_holder->Get() : nullptr;
 }
 
 StallingJackClient::~StallingJackClient()
@@ -88,7 +74,7 @@ StallingJackClient::~StallingJackClient()
     if (!m_client)
         return;
     Release();
-    jack_client_close(m_client);
+    m_holder.reset();
 }
 
 bool StallingJackClient::Stall(std::chrono::milliseconds limit, bool everyCycle)
@@ -156,15 +142,12 @@ JackPortRegistrations::JackPortRegistrations(std::string baseName) : m_baseName(
         m_client = client;
         return jack_set_port_registration_callback(client, &JackPortRegistrations::OnRegistration, this) == 0;
     };
-    if (!OpenActive(ClientNameOnThisServer("vedidu-test-registrations").c_str(), setUp))
+    m_holder = OpenActive(ClientNameOnThisServer("vedidu-test-registrations"), setUp);
+    if (!m_holder)
         m_client = nullptr;
 }
 
-JackPortRegistrations::~JackPortRegistrations()
-{
-    if (m_client)
-        jack_client_close(m_client);
-}
+JackPortRegistrations::~JackPortRegistrations() = default;
 
 std::vector<std::string> JackPortRegistrations::Registered()
 {

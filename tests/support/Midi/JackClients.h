@@ -11,9 +11,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace QK
+{
+class HelperJackClient;
+}
 
 namespace QK::TestSupport
 {
@@ -59,7 +65,8 @@ private:
     bool m_stalling = false;
     bool m_released = false;
     std::chrono::milliseconds m_limit{0};
-    jack_client_t* m_client = nullptr;
+    std::unique_ptr<HelperJackClient> m_holder;
+    jack_client_t* m_client = nullptr; // the holder's, for JACK's thread
 };
 
 // Counts the ports that the clients named as CountJackClients counts them register on the
@@ -91,7 +98,8 @@ private:
     std::vector<std::string> m_registered; // under m_mutex
     std::vector<std::string> m_own;        // under m_mutex: this client's, registered for Sync
     int m_syncs = 0;
-    jack_client_t* m_client = nullptr;
+    std::unique_ptr<HelperJackClient> m_holder;
+    jack_client_t* m_client = nullptr; // the holder's, for JACK's thread
 };
 
 } // namespace QK::TestSupport

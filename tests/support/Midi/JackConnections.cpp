@@ -1,5 +1,6 @@
 #include "tests/support/Midi/JackConnections.h"
 
+#include "QKFramework/Platform/Midi/JackLibrary.h"
 #include "tests/support/Midi/JackClientNames.h"
 
 #include <jack/jack.h>
@@ -12,8 +13,6 @@ namespace QK::TestSupport
 
 namespace
 {
-
-void Quiet(const char*) {}
 
 // An extended regular expression that matches text literally.
 std::string EscapeRegex(const std::string& text)
@@ -47,11 +46,8 @@ bool AnyConnected(jack_client_t* client, const char** ports)
 
 int CutOwnJackConnections(const std::string& clientName, bool input)
 {
-    jack_set_error_function(&Quiet);
-    jack_set_info_function(&Quiet);
-    jack_status_t status{};
-    jack_client_t* client =
-        jack_client_open(ClientNameOnThisServer("vedidu-test-cut").c_str(), JackNoStartServer, &status);
+    const HelperJackClient cutter(ClientNameOnThisServer("vedidu-test-cut"));
+    jack_client_t* client = cutter.Get();
     if (!client)
         return -1;
     // Appended, not added up: GCC 12 sees a false overlap in "^" + a temporary.
@@ -82,7 +78,6 @@ int CutOwnJackConnections(const std::string& clientName, bool input)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (own)
         jack_free(own);
-    jack_client_close(client);
     return cut;
 }
 

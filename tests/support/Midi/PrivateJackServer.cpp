@@ -1,9 +1,10 @@
 #include "tests/support/Midi/PrivateJackServer.h"
 
+#include "QKFramework/Platform/Core/ProcessSignals.h"
+#include "QKFramework/Platform/Midi/JackLibrary.h"
 #include "tests/support/WaitUntil.h"
 
 #include <fcntl.h>
-#include <jack/jack.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,20 +48,11 @@ bool MayStartAServer()
     return !std::getenv("VEDIDU_TEST_POOL") || std::getenv("VEDIDU_PRIVATE_JACK_SERVER");
 }
 
-void Quiet(const char*) {}
-
+// Asked through the program's JACK library, as every client of this process is: an open
+// here after a server of the test's went must not free the program's clients behind its back.
 bool Answers(const std::string& name)
 {
-    jack_set_error_function(&Quiet);
-    jack_set_info_function(&Quiet);
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("vedidu-test-server-probe",
-                                             static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-                                             name.c_str());
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
+    return static_cast<bool>(HelperJackClient("vedidu-test-server-probe", name));
 }
 
 // JACK 2 keeps its servers in a registry in shared memory: a header (magic "JACK", protocol,
@@ -102,6 +94,9 @@ pid_t RegisteredPid(const std::string& name)
 PrivateJackServer::PrivateJackServer(bool synchronous)
     : m_name(MakeName()), m_synchronous(synchronous), m_environment("JACK_DEFAULT_SERVER", m_name.c_str())
 {
+    // A server ended under the clients of this process is met as the program meets it: a
+    // question the back end writes to it fails with EPIPE instead of ending the process.
+    IgnoreBrokenPipes();
 }
 
 PrivateJackServer::~PrivateJackServer()
