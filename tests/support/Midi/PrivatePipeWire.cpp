@@ -1,0 +1,108 @@
+#include "tests/support/Midi/PrivatePipeWire.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/WaitUntil.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace QK::TestSupport
+{
+
+namespace
+{
+
+// Where PipeWire keeps its libjack, as pw-jack names it: the loader expands $LIB.
+std::string LibrariesWithPipeWiresJack()
+{
+    std::string folders = "/usr/${LIB}/pipewire-0.3/jack";
+    if (const char* old = std::getenv("LD_LIBRARY_PATH"); old && *old)
+        folders.append(":").append(old);
+    return folders;
+}
+
+} // namespace
+
+PrivatePipeWire::PrivatePipeWire()
+    : m_runtime("PIPEWIRE_RUNTIME_DIR", m_folder.Path().c_str()),
+      m_libraries("LD_LIBRARY_PATH", LibrariesWithPipeWiresJack().c_str()), m_server("JACK_DEFAULT_SERVER", nullptr)
+{
+}
+
+PrivatePipeWire::~PrivatePipeWire()
+{
+    Stop();
+}
+
+bool PrivatePipeWire::IsInstalled()
+{
+    return RunChildProcess({"/bin/sh", "-c", "command -v pipewire && ls /usr/lib/*/pipewire-0.3/jack/libjack.so.0"})
+               .exitStatus == 0;
+}
+
+std::string PrivatePipeWire::Log() const
+{
+    return m_folder.ReadFile("pipewire.log");
+}
+
+bool PrivatePipeWire::Start()
+{
+    if (m_pid > 0)
+        return false;
+    char program[] = "pipewire";
+    char* argv[] = {program, nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string log = m_folder / "pipewire.log";
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, program, &files, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
+        return false;
+    m_pid = child;
+    bool ended = false;
+    const bool started = WaitUntil(
+        [&]
+        {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                ended = true;
+            return ended || RunChildProcess({"/bin/sh", "-c", "jack_lsp >/dev/null 2>&1"}).exitStatus == 0;
+        },
+        20000, 50);
+    if (ended)
+        m_pid = 0;
+    return started && !ended;
+}
+
+bool PrivatePipeWire::Stop(int signal)
+{
+    if (m_pid <= 0)
+        return false;
+    const pid_t child = m_pid;
+    m_pid = 0;
+    kill(child, signal);
+    const auto reaped = [&]
+    {
+        const pid_t result = waitpid(child, nullptr, WNOHANG);
+        return result == child || (result < 0 && errno != EINTR);
+    };
+    if (WaitUntil(reaped))
+        return true;
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR)
+    {
+    }
+    return false;
+}
+
+} // namespace QK::TestSupport
