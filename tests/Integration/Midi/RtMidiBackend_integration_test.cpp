@@ -2,6 +2,7 @@
 // JACK server that scripts/test.sh starts). Every wait is bounded.
 #include "QKFramework/Midi/MidiBackend.h"
 
+#include "tests/support/Midi/JackClientNames.h"
 #include "tests/support/Midi/JackClients.h"
 #include "tests/support/Midi/PrivateJackServer.h"
 #include "tests/support/Midi/RecordingMidiSink.h"
@@ -32,6 +33,8 @@ using namespace TestSupport;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kGetFavorite3{0xF0, 0x47, 0x7F, 0x50, 0x66, 0x00, 0x01, 0x03, 0xF7};
+// The back end's clients are named after their server (ClientNameOnThisServer): tests side by
+// side on other servers open clients of this name at the same moments.
 const char kClientName[] = "QK MIDI Test";
 
 class RtMidiBackendTest : public ::testing::Test
@@ -42,7 +45,8 @@ protected:
         m_log = m_folder / "simulator.log";
         // The simulated controller takes the MIDI system that this variable asks for; so does
         // the back end, under a client name of its own.
-        m_backend = CreatePlatformMidiBackend({kClientName, "VEDIDU_MIDI_API"});
+        m_clientName = ClientNameOnThisServer(kClientName);
+        m_backend = CreatePlatformMidiBackend({m_clientName, "VEDIDU_MIDI_API"});
         ASSERT_TRUE(StartSimulator());
     }
 
@@ -117,6 +121,7 @@ protected:
 
     TempFolder m_folder;
     std::string m_log;
+    std::string m_clientName;
     std::shared_ptr<IMidiBackend> m_backend;
     SimulatorProcess m_simulator;
 };
@@ -348,7 +353,7 @@ TEST_P(RtMidiBackendLateCycleTest, AConnectionOpenedDuringALateCycleIsJudgedByIt
     OpenBoth(sink, input, output);
     EXPECT_TRUE(input->IsAlive());
     EXPECT_TRUE(output->IsAlive());
-    ASSERT_EQ(stall.CountConnections(kClientName), 0)
+    ASSERT_EQ(stall.CountConnections(m_clientName), 0)
         << "the server showed the connections: the opens may have seen them";
     stall.Release();
 
@@ -409,7 +414,8 @@ bool Blocks(const std::string& thread, int signal)
 TEST_F(RtMidiBackendTest, TheThreadsOfTheClientsLeaveStopSignalsToTheProgramsOwn)
 {
     const std::set<std::string> before = Threads();
-    const std::shared_ptr<IMidiBackend> backend = CreatePlatformMidiBackend({"QK MIDI Signals", "VEDIDU_MIDI_API"});
+    const std::shared_ptr<IMidiBackend> backend =
+        CreatePlatformMidiBackend({ClientNameOnThisServer("QK MIDI Signals"), "VEDIDU_MIDI_API"});
     const std::vector<std::string> inputs = backend->ListDevices(MidiDirection::Input);
     const std::vector<std::string> outputs = backend->ListDevices(MidiDirection::Output);
     const auto input = std::find(inputs.begin(), inputs.end(), SimulatorProcess::kPortName);

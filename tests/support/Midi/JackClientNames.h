@@ -22,16 +22,17 @@ inline constexpr const char* kSimulatorClientName = "Vedidu";
 // The simulator's client that hears the server end.
 inline constexpr const char* kSimulatorWatchClientName = "vedidu_simulator watch";
 
-// name, followed by "@" and server when server is not empty and the whole fits JACK's limit;
-// else name.
+// name, followed by "@" and server when server is not empty and the whole fits JACK's limit
+// with room for the "-NN" that JACK gives a further client of the name; else name.
 inline std::string ClientNameOnServer(const std::string& name, const std::string& server)
 {
     if (server.empty())
         return name;
     std::string named = name;
     named.append(1, '@').append(server);
-    // The limit counts the terminating NUL.
-    if (named.size() >= static_cast<std::size_t>(jack_client_name_size()))
+    // The limit counts the terminating NUL. JACK refuses a second client of a name that leaves
+    // no room for its suffix, and RtMidi's objects all open clients of the one name.
+    if (named.size() + 4 >= static_cast<std::size_t>(jack_client_name_size()))
         return name;
     return named;
 }
