@@ -16,12 +16,22 @@ sigset_t ChangedSignals() noexcept
     return signals;
 }
 
-// In the child of a fork, before it runs another program: only async-signal-safe calls.
+// In the child of a fork, before the code that forked runs on in it: only async-signal-safe
+// calls. The dispositions go first, so that a signal pending in the child meets its default
+// once the mask lets it through, and not a handler that would only wake the watchdog, a thread
+// the child does not have.
 void RestoreSignalsInChild() noexcept
 {
-    ::signal(SIGPIPE, SIG_DFL);
-    const sigset_t stop = StopSignalSet();
-    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    const sigset_t changed = ChangedSignals();
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&changed, signal) == 1)
+            sigaction(signal, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 // The stop signals (SIGTERM, SIGINT, SIGHUP) are blocked in every thread but the one that takes
 // them (SessionEnd.h), and a program started from one of those threads would inherit the block
 // along with the ignored SIGPIPE. ChildSpawnAttributes gives a program started with posix_spawn
-// the default dispositions of these signals and an empty signal mask; a program that a library
-// starts by fork and exec gets the same back in the child (IgnoreBrokenPipes sets that up).
+// the default dispositions of these signals and an empty signal mask. The child of a fork (a
+// library that starts a program by fork and exec, or runs code of its own in the child) gets
+// the same within the fork, before the library's code goes on in it, from a fork handler that
+// IgnoreBrokenPipes registers. Left as they are, a stop signal stays blocked in the child and
+// in the program it runs, and in a child that runs on without one, the handler that takes it
+// only wakes the watchdog, a thread the child does not have.
 #pragma once
 
 #include <signal.h>

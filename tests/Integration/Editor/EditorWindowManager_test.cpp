@@ -154,7 +154,11 @@ INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorWindowManagerTest, ::testing::Valu
 
 enum class Taken
 {
-    // A click on the main window, as a person who reaches for it makes.
+    // A click on the main window, as a person who reaches for it makes, under a window manager
+    // that gives the main window the focus for it. Openbox itself gives the focus of a window
+    // with a modal dialog to the dialog, so it is first told that the dialog is modal no more
+    // (as a pager may tell it): it then does what a window manager that does not know the
+    // state does.
     ByAClick,
     // Another program gives the main window the focus (XSetInputFocus), as a pager or a
     // misbehaving tool may.
@@ -177,6 +181,32 @@ void PrintTo(const ModalCase& c, std::ostream* out)
 class EditorModalDialogTest : public ::testing::TestWithParam<ModalCase>
 {
 };
+
+// Asks the window manager to take the modal state from window, as a pager may, and waits until
+// the window's state no longer has it.
+bool TakeModalState(Display* display, Window window)
+{
+    const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    request.xclient.format = 32;
+    // Remove, the state, no second one, from a pager.
+    request.xclient.data.l[0] = 0;
+    request.xclient.data.l[1] = static_cast<long>(modal);
+    request.xclient.data.l[3] = 2;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XSync(display, False);
+    return WaitUntil(
+        [&]
+        {
+            const std::vector<unsigned long> states = ReadLongs(display, window, "_NET_WM_STATE", XA_ATOM);
+            return std::find(states.begin(), states.end(), modal) == states.end();
+        },
+        10000, 20);
+}
 
 // A modal dialog tells the window manager it is modal (as well as whose it is), and when the
 // main window it blocks gets the keyboard focus anyway, the editor hands the focus on to the
@@ -246,7 +276,10 @@ TEST_P(EditorModalDialogTest, AModalDialogKeepsTheKeyboardWhenItsMainWindowIsGiv
     }
 
     if (c.taken == Taken::ByAClick)
+    {
+        ASSERT_TRUE(TakeModalState(connection, dialog)) << "the window manager keeps the dialog modal";
         ClickInWindow(connection, editor.window, {8, editor.height - 8});
+    }
     else
     {
         XSetInputFocus(connection, editor.window, RevertToParent, CurrentTime);

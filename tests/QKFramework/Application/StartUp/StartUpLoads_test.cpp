@@ -1,9 +1,9 @@
 // The shell's start-up reads the string tables and the skins on a thread of its own, and the
-// font configuration on another, while the UI thread opens the display: the application gets
-// what the folder holds, in the language the run was started in, and a load that fails or
-// raises on its thread ends the start with the start-up error box and the status 1, as a load
-// on the UI thread did. Without a display, as a start in a session that has none; also run
-// under ThreadSanitizer.
+// font configuration on another, while the UI thread opens the display: the UI thread reads
+// neither, the application gets what the folder holds, in the language the run was started
+// in, and a load that fails or raises on its thread ends the start with the start-up error box
+// and the status 1, as a load on the UI thread did. Without a display, as a start in a session
+// that has none; also run under ThreadSanitizer.
 #include "QKFramework/Application/FrameworkShell.h"
 #include "QKFramework/Utilities/Storage/StringArray.h"
 
@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -157,6 +161,69 @@ TEST(StartUpLoadsTest, WhatTheLoadsMadeOrRaisedReachesTheStartUp)
         EXPECT_TRUE(g_handed->greeting.IsEqual(c.greeting)) << NString(g_handed->greeting.GetString()).GetString();
         EXPECT_EQ(g_handed->languageId, static_cast<std::uint32_t>(c.languageId));
     }
+}
+
+// The bytes that read calls have brought so far (rchar): of the calling thread from
+// "/proc/thread-self/io", of the whole process, ended threads included, from "/proc/self/io".
+std::uint64_t BytesRead(const char* io)
+{
+    std::ifstream file(io);
+    for (std::string field; file >> field;)
+    {
+        std::uint64_t bytes = 0;
+        if (!(file >> bytes))
+            break;
+        if (field == "rchar:")
+            return bytes;
+    }
+    return 0;
+}
+
+// A comment of this many bytes in the skin document and in the font configuration: what the
+// thread that loads either reads.
+constexpr std::uint64_t kPadding = 1 << 20;
+
+std::string Padding()
+{
+    return "<!--" + std::string(kPadding, '.') + "-->\n";
+}
+
+// In a process of its own, whose font configuration has not been loaded yet: the start-up's
+// loads read their documents on the threads beside the UI thread, all of them.
+TEST(StartUpLoadsTest, TheUIThreadReadsNeitherTheDocumentsNorTheFontConfiguration)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder runtime;
+    ScopedEnvironment runtimeHome("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    TempFolder config;
+    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
+    ScopedEnvironment noDisplay("DISPLAY", nullptr);
+    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    TempFolder skins;
+    skins.WriteFile("FrameworkStrings.xml", kFrameworkStrings);
+    skins.WriteFile("StringTables.xml", kStrings);
+    skins.WriteFile("Skins.xml", kSkins + Padding());
+    TempFolder fonts;
+    fonts.WriteFile("fonts.conf",
+                    "<?xml version=\"1.0\"?>\n<fontconfig>\n" + Padding() +
+                        "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n</fontconfig>\n");
+    ScopedEnvironment fontConfiguration("FONTCONFIG_FILE", (fonts / "fonts.conf").c_str());
+
+    EXPECT_EXIT(
+        {
+            const std::uint64_t threadBefore = BytesRead("/proc/thread-self/io");
+            const std::uint64_t processBefore = BytesRead("/proc/self/io");
+            FolderLoadsShell shell(skins.Path() + "/");
+            const char* argv[] = {"loads"};
+            const int status = shell.FrameworkWinMain(1, argv, 0x0409, WString(u"Splash.png"));
+            const std::uint64_t thread = BytesRead("/proc/thread-self/io") - threadBefore;
+            const std::uint64_t process = BytesRead("/proc/self/io") - processBefore;
+            std::fprintf(stderr, "status %d; the UI thread read %llu bytes, the process %llu\n", status,
+                         static_cast<unsigned long long>(thread), static_cast<unsigned long long>(process));
+            std::fflush(stderr);
+            std::_Exit(status == 0 && process >= 2 * kPadding && thread < kPadding ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
