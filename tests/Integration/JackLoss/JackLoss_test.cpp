@@ -7,6 +7,7 @@
 // was opened must not be closed.
 #include "QKFramework/Midi/MidiBackend.h"
 #include "QKFramework/Midi/ReconnectingMidiBackend.h"
+#include "QKFramework/Platform/Midi/JackLibrary.h"
 #include "QKFramework/Platform/Midi/RtMidiBackend.h"
 
 #include "tests/Integration/JackLoss/JackFaults.h"
@@ -72,6 +73,10 @@ protected:
         JackFaults::HoldNotices(false);
         m_simulator.Stop();
         m_server.Stop();
+        // libjack frees the clients kept because their server went, and ends their threads, at
+        // the next open, as the program's next try to reach a server would: here, one that finds
+        // none.
+        const HelperJackClient next("vedidu-test-next-open", m_server.Name());
         JackFaults::Reset();
     }
 
