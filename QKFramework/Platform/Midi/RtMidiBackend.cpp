@@ -532,10 +532,10 @@ private:
             return nullptr;
         }
         return std::shared_ptr<Client>(client.release(),
-                                       [set = m_set](Client* made)
+                                       [set = m_set](Client* owned)
                                        {
-                                           set->CloseClient([&] { delete made; },
-                                                            [&] { KeepUntilProcessEnd(std::shared_ptr<Client>(made)); });
+                                           set->CloseClient([&] { delete owned; },
+                                                            [&] { KeepUntilProcessEnd(std::shared_ptr<Client>(owned)); });
                                        });
     }
 
