@@ -258,6 +258,7 @@ void JackClientSet::Release(JackClientSet* set)
     set->m_asker.reset();
     {
         const std::unique_lock lock(Library());
+        const OutsideSignalsBlocked blocked; // see CloseClient
         if (set->m_state->Answers())
             jack_client_close(set->m_state->watch);
         else
@@ -331,6 +332,10 @@ bool JackClientSet::OpenClient(const std::function<bool()>& open)
 void JackClientSet::CloseClient(const std::function<void()>& close, const std::function<void()>& keep)
 {
     const std::unique_lock lock(Library());
+    // The process's last close makes libjack block, in the closing thread and for good, the
+    // signals that were blocked in the thread that opened the first client (it meant to put
+    // back the mask it found): the scope puts the closing thread's own mask back.
+    const OutsideSignalsBlocked blocked;
     if (m_state->Answers())
         close();
     else
@@ -359,6 +364,7 @@ HelperJackClient::~HelperJackClient()
     if (!m_client)
         return;
     const std::unique_lock lock(Library());
+    const OutsideSignalsBlocked blocked; // see JackClientSet::CloseClient
     // One that libjack has freed is not there to close.
     if (CleanUps() == m_cleanUpsAtOpen)
         jack_client_close(m_client);

@@ -19,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QK
@@ -219,6 +221,30 @@ TEST_F(JackLossTest, AClientWhoseServerWentAsItsPortOpenedIsNeverClosed)
     backend = nullptr;
     JackFaults::HoldNotices(false);
     EXPECT_EQ(ClosedOf(opened), std::vector<jack_client_t*>{}) << "a client of the server that went was closed";
+}
+
+// libjack puts back, at the process's last close, the signal mask it found at the first open,
+// by blocking what was blocked then: the back end opens its clients with the program's outside
+// signals blocked, so the thread that closes the last client would keep SIGTERM and the rest
+// blocked for good, and so would every program it starts. On a thread of its own, whose back
+// end's clients are the process's first and last (the tests before leave none).
+TEST_F(JackLossTest, ClosingTheLastClientLeavesTheThreadsSignalMaskAsItWas)
+{
+    bool made = false;
+    sigset_t after;
+    std::thread(
+        [&]
+        {
+            sigset_t none;
+            sigemptyset(&none);
+            pthread_sigmask(SIG_SETMASK, &none, nullptr);
+            made = CreateRtMidiBackend(MidiSystem::Jack, ClientNameOnThisServer(kClientName)) != nullptr;
+            pthread_sigmask(SIG_SETMASK, nullptr, &after);
+        })
+        .join();
+    ASSERT_TRUE(made);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+        EXPECT_FALSE(sigismember(&after, signal)) << sigabbrev_np(signal) << " is blocked";
 }
 
 } // namespace
