@@ -345,6 +345,23 @@ void MoveX11Frame(SDL_Window* window, int x, int y)
     XFlush(target.display);
 }
 
+bool ReadX11ClientOrigin(SDL_Window* window, int& x, int& y)
+{
+    const X11Window target = GetX11(window);
+    if (!target.display)
+        return false;
+    // A window gone meanwhile fails the request (BadWindow, which the error handler lets pass).
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(target.display, target.window, DefaultRootWindow(target.display), 0, 0, &rootX, &rootY,
+                               &child))
+        return false;
+    x = rootX;
+    y = rootY;
+    return true;
+}
+
 bool AwaitSdlPosition(SDL_Window* window, int x, int y, int timeoutMs)
 {
     const X11Window target = GetX11(window);

@@ -75,6 +75,12 @@ bool RequestX11FrameExtents(SDL_Window* window, FrameExtents& extents, int timeo
 // the frame.
 void MoveX11Frame(SDL_Window* window, int x, int y);
 
+// Where the X server has window's client area on the screen at this moment, as a person sees
+// it (one round trip); false off X or where the window is gone. SDL's own answer is the place
+// of the last notice it read, which for a framed window is the window manager's word after it
+// moved the frame.
+bool ReadX11ClientOrigin(SDL_Window* window, int& x, int& y);
+
 // SDL learns where a window manager put a window from notices it reads later, and reports the
 // place it asked for until then. Reads them until SDL reports window's client area at (x, y),
 // for at most timeoutMs; false when it did not.

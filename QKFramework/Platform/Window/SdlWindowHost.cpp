@@ -202,7 +202,7 @@ void SdlHostWindow::Destroy()
     ReleaseCapture();
     IHostAppServices* app = GetHostAppServices();
     if (app && m_root && m_isMainClass && app->IsFirstRootWindow(m_root.Get()))
-        app->SaveMainWindowPlacement(GetPlacement());
+        app->SaveMainWindowPlacement(ReadClosingPlacement());
     if (m_root)
     {
         const RCPtr<IHostedRootWindow> root = m_root;
@@ -299,6 +299,24 @@ WindowPlacement SdlHostWindow::GetPlacement()
     // back the next time.
     if ((placement.maximized || placement.minimized) && m_normalPlacement)
         placement.rect = *m_normalPlacement;
+    return placement;
+}
+
+WindowPlacement SdlHostWindow::ReadClosingPlacement()
+{
+    // A window manager tells the program where it moved the frame only after the move (ICCCM's
+    // synthetic ConfigureNotify), and a close can come before that word: from another program,
+    // the keyboard or a signal, a moment after the move. What SDL reports then is the place
+    // before the move; the X server has the one the person sees. Size and state reach the
+    // program as the X server's own notices, in order, and are known by now.
+    WindowPlacement placement = GetPlacement();
+    if (placement.maximized || placement.minimized || !m_window || m_xWindowGone)
+        return placement;
+    int x = 0;
+    int y = 0;
+    FrameExtents frame = m_frame;
+    if (ReadX11ClientOrigin(m_window.Get(), x, y) && GetX11FrameExtents(m_window.Get(), frame))
+        placement.rect = {x - frame.left, y - frame.top, m_width, m_height};
     return placement;
 }
 

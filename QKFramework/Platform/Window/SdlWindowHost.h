@@ -138,6 +138,9 @@ private:
     // Notes where the window is while it is neither maximized nor minimized: the place a
     // maximized window is restored to, which its placement keeps.
     void NoteNormalPlacement();
+    // The placement kept when the window closes: GetPlacement's, with the place of a window
+    // neither maximized nor minimized read from the X server. Not for a display that is gone.
+    WindowPlacement ReadClosingPlacement();
     // Tells the window manager the client sizes the layout fills, when they changed since it
     // was last told (a resizable window only: SDL holds any other at its size).
     void TellSizeLimits();

@@ -1,13 +1,14 @@
 // The editor's window opens where it was when the editor ended, start after start: on a bare X
-// server and under a window manager that frames it (Openbox), where the window was first put,
-// after the user moved it, and with its frame flush against the screen's far corner, under
-// either skin. On a short screen (1366 x 768), where the skin does not fit, and with a panel
-// that reserves a strip of it, the whole window, frame and all, lies inside the work area at
-// every start and takes as much of it as it may, also once restored after it was left
-// maximized. Under the window manager a maximize stops at the size the skin's layout fills,
-// shows the picture to the window's edges and is undone by a restore, and a window left
-// maximized is restored to where it was before. The window's place is read from the X server,
-// as a person sees it; pictures of the maximized windows are kept for a person to look at.
+// server and under a window manager that frames it (Openbox), where the window was first put, after
+// the user moved it, and with its frame flush against the screen's far corner, under either skin;
+// closed right after the move, also before the window manager has told the editor where it put the
+// frame. On a short screen (1366 x 768), where the skin does not fit, and with a panel that
+// reserves a strip of it, the whole window, frame and all, lies inside the work area at every start
+// and takes as much of it as it may, also once restored after it was left maximized. Under the
+// window manager a maximize stops at the size the skin's layout fills, shows the picture to the
+// window's edges and is undone by a restore, and a window left maximized is restored to where it
+// was before. The window's place is read from the X server, as a person sees it; pictures of the
+// maximized windows are kept for a person to look at.
 #include "tests/Integration/Editor/ReservingPanel.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,10 @@ enum class Where
     // Moved partly off the screen: the next start brings it back inside, frame and all, into
     // the far corner.
     PartlyOffTheScreen,
+    // Moved into the far corner by the window manager, and closed before the manager has told
+    // the program where it put the frame (as a close does that comes a moment after a move):
+    // the place kept is the one the person sees.
+    InTheFarCornerUntold,
 };
 
 enum class Screen
@@ -249,6 +254,7 @@ TEST_P(EditorPlacementTest, TheWindowOpensWhereItWasStartAfterStart)
                 moveTo = {37, 31};
                 break;
             case Where::InTheFarCorner:
+            case Where::InTheFarCornerUntold:
                 moveTo = farCorner;
                 break;
             case Where::PartlyOffTheScreen:
@@ -256,7 +262,14 @@ TEST_P(EditorPlacementTest, TheWindowOpensWhereItWasStartAfterStart)
                 break;
             }
             expected = Expected(moveTo, frame, outer, work);
-            if (c.where != Where::AsFirstPut)
+            // The close follows at once, as a person's may: what the program has heard of the
+            // move by then does not decide where the window comes back.
+            if (c.where == Where::InTheFarCornerUntold)
+            {
+                ASSERT_TRUE(MoveFrameUntold(connection, editor.window, moveTo.x, moveTo.y))
+                    << "the window's frame did not move to " << moveTo.x << "," << moveTo.y;
+            }
+            else if (c.where != Where::AsFirstPut)
             {
                 ASSERT_TRUE(MoveWindowTo(connection, editor.window, moveTo.x, moveTo.y))
                     << "the window did not move to " << moveTo.x << "," << moveTo.y;
@@ -381,10 +394,14 @@ std::vector<PlacementCase> AllCases()
         // Also on the short screen; also on the 1920 x 1080 one.
         bool shortToo;
         bool fullHdToo;
-    } places[] = {{"AsFirstPut", Where::AsFirstPut, true, true},
-                  {"Moved", Where::Moved, true, false},
-                  {"InTheFarCorner", Where::InTheFarCorner, false, true},
-                  {"PartlyOffTheScreen", Where::PartlyOffTheScreen, true, false}};
+        // Only under a window manager: without one, a move reaches the program as the X
+        // server's own notice.
+        bool managedOnly;
+    } places[] = {{"AsFirstPut", Where::AsFirstPut, true, true, false},
+                  {"Moved", Where::Moved, true, false, false},
+                  {"InTheFarCorner", Where::InTheFarCorner, false, true, false},
+                  {"PartlyOffTheScreen", Where::PartlyOffTheScreen, true, false, false},
+                  {"InTheFarCornerUntold", Where::InTheFarCornerUntold, false, false, true}};
     const struct
     {
         const char* name;
@@ -402,6 +419,8 @@ std::vector<PlacementCase> AllCases()
         {
             if (screen.screen == Screen::FullHd ? !place.fullHdToo
                                                 : screen.screen != Screen::Large && !place.shortToo)
+                continue;
+            if (place.managedOnly && !screen.windowManager)
                 continue;
             for (const char* dpi : {"96", "160"})
             {

@@ -362,6 +362,50 @@ inline bool MoveWindowTo(Display* display, Window window, int left, int top)
         10000, 20);
 }
 
+// Moves window's client area to (left, top) of the screen as a window manager does before it
+// tells the program (ICCCM's synthetic ConfigureNotify, which follows the move): the frame
+// round window, the child of the root that holds it, goes there, and the program hears nothing
+// of it. Waits until the X server has the client area there, as a person sees it. The window
+// manager's own move of its frame reaches nobody else; the frame is taken out of its hands
+// (override-redirect) for the moment of the move, or the move would be handed to it as a
+// request, which it answers with its notice.
+inline bool MoveFrameUntold(Display* display, Window window, int left, int top)
+{
+    Window frame = window;
+    for (;;)
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, frame, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        frame = parent;
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, frame, &attributes))
+        return false;
+    const PointL at = ClientOrigin(display, window);
+    XSetWindowAttributes redirect{};
+    redirect.override_redirect = True;
+    XChangeWindowAttributes(display, frame, CWOverrideRedirect, &redirect);
+    XMoveWindow(display, frame, attributes.x + left - at.x, attributes.y + top - at.y);
+    redirect.override_redirect = attributes.override_redirect;
+    XChangeWindowAttributes(display, frame, CWOverrideRedirect, &redirect);
+    XSync(display, False);
+    return WaitUntil(
+        [&]
+        {
+            const PointL now = ClientOrigin(display, window);
+            return now.x == left && now.y == top;
+        },
+        10000, 20);
+}
+
 // The presets the simulator was sent, in order, read from its log (one message a line in hex).
 inline std::vector<int> SentPresets(const std::string& log)
 {
