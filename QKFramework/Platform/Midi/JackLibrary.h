@@ -11,7 +11,9 @@
 // - every other call into libjack on the program's own threads runs with the library held
 //   shared, through a client that no clean-up has freed;
 // - libjack's own threads (process and notification callbacks) never take the library: a
-//   close waits for them with the library held.
+//   close waits for them with the library held;
+// - a close leaves the closing thread's signal mask as it was: at the process's last close
+//   libjack blocks, for good, what was blocked in the thread of the first open.
 // libjack's messages go to the debug log, for every client of the process.
 //
 // The clients of one back end form a JackClientSet. Its first client, the watch, hears the
