@@ -55,8 +55,8 @@ CallbackLog& TheCallbackLog()
 }
 
 // Writes the thread's text to the debug log without being cancelled meanwhile: libjack calls
-// back on its own threads, which it cancels when a client closes, and a cancel taken inside
-// the log's write would unwind through the log's lock.
+// back on its own threads, which it cancels (asynchronously) when a client closes, and a cancel
+// taken inside the log's write would unwind through the log's lock.
 void WriteLogLine(const char* prefix, const char* text)
 {
     int cancelState = PTHREAD_CANCEL_ENABLE;
@@ -185,12 +185,23 @@ struct JackClientSet::State
         return false;
     }
 
-    // libjack's notification thread (jackd2), or PipeWire's.
+    // libjack's notification thread (jackd2), or PipeWire's. jackd2 cancels its threads
+    // asynchronously when it closes or frees their client, which can come at any instruction:
+    // nothing is made before the thread is no longer cancellable.
     static void OnInfoShutdown(jack_status_t, const char* reason, void* self)
     {
+        int cancelState = PTHREAD_CANCEL_ENABLE;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
         static_cast<State*>(self)->HearEnd(reason);
+        pthread_setcancelstate(cancelState, nullptr);
     }
-    static void OnShutdown(void* self) { static_cast<State*>(self)->HearEnd(nullptr); }
+    static void OnShutdown(void* self)
+    {
+        int cancelState = PTHREAD_CANCEL_ENABLE;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
+        static_cast<State*>(self)->HearEnd(nullptr);
+        pthread_setcancelstate(cancelState, nullptr);
+    }
 
     void HearEnd(const char* reason)
     {
