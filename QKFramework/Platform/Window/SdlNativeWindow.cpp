@@ -345,20 +345,43 @@ void MoveX11Frame(SDL_Window* window, int x, int y)
     XFlush(target.display);
 }
 
-bool ReadX11ClientOrigin(SDL_Window* window, int& x, int& y)
+bool ReadX11Placement(SDL_Window* window, X11Placement& placement)
 {
     const X11Window target = GetX11(window);
     if (!target.display)
         return false;
-    // A window gone meanwhile fails the request (BadWindow, which the error handler lets pass).
-    int rootX = 0;
-    int rootY = 0;
+    Display* display = target.display;
+    // A window gone meanwhile fails the requests (BadWindow, which the error handler lets pass).
+    XGrabServer(display);
     Window child = 0;
-    if (!XTranslateCoordinates(target.display, target.window, DefaultRootWindow(target.display), 0, 0, &rootX, &rootY,
-                               &child))
+    Window root = 0;
+    int at = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    const bool there =
+        XTranslateCoordinates(display, target.window, DefaultRootWindow(display), 0, 0, &placement.x, &placement.y,
+                              &child) &&
+        XGetGeometry(display, target.window, &root, &at, &at, &width, &height, &border, &depth);
+    const std::optional<std::vector<long>> extents =
+        there ? ReadLongs(display, target.window, "_NET_FRAME_EXTENTS", XA_CARDINAL) : std::nullopt;
+    const std::optional<std::vector<long>> states =
+        there ? ReadLongs(display, target.window, "_NET_WM_STATE", XA_ATOM) : std::nullopt;
+    XUngrabServer(display);
+    XFlush(display);
+    if (!there || !extents || !states)
         return false;
-    x = rootX;
-    y = rootY;
+    placement.width = static_cast<int>(width);
+    placement.height = static_cast<int>(height);
+    placement.frame = extents->size() == 4 ? ToFrameExtents(*extents) : FrameExtents{};
+    const auto has = [&](const char* name)
+    {
+        const long atom = static_cast<long>(XInternAtom(display, name, False));
+        return std::find(states->begin(), states->end(), atom) != states->end();
+    };
+    placement.maximized = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+    placement.minimized = has("_NET_WM_STATE_HIDDEN");
     return true;
 }
 

@@ -75,11 +75,24 @@ bool RequestX11FrameExtents(SDL_Window* window, FrameExtents& extents, int timeo
 // the frame.
 void MoveX11Frame(SDL_Window* window, int x, int y);
 
-// Where the X server has window's client area on the screen at this moment, as a person sees
-// it (one round trip); false off X or where the window is gone. SDL's own answer is the place
-// of the last notice it read, which for a framed window is the window manager's word after it
-// moved the frame.
-bool ReadX11ClientOrigin(SDL_Window* window, int& x, int& y);
+// Where and how the X server has a window at this moment, as a person sees it. SDL's own
+// answers are those of the last notices it read, which for a framed window are the window
+// manager's word after it moved the frame or changed its state.
+struct X11Placement
+{
+    int x = 0; // the client area's top-left on the screen
+    int y = 0;
+    int width = 0; // the client area's size
+    int height = 0;
+    FrameExtents frame; // as the window manager says it draws it now
+    bool maximized = false;
+    bool minimized = false;
+};
+
+// Reads window's placement with the X server held for the reads, so that a window manager's
+// move, frame or state change (which it makes in several steps) falls before or after all of
+// them; false off X or where the window is gone.
+bool ReadX11Placement(SDL_Window* window, X11Placement& placement);
 
 // SDL learns where a window manager put a window from notices it reads later, and reports the
 // place it asked for until then. Reads them until SDL reports window's client area at (x, y),

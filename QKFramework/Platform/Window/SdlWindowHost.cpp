@@ -306,17 +306,21 @@ WindowPlacement SdlHostWindow::ReadClosingPlacement()
 {
     // A window manager tells the program where it moved the frame only after the move (ICCCM's
     // synthetic ConfigureNotify), and a close can come before that word: from another program,
-    // the keyboard or a signal, a moment after the move. What SDL reports then is the place
-    // before the move; the X server has the one the person sees. Size and state reach the
-    // program as the X server's own notices, in order, and are known by now.
+    // the keyboard or a signal, a moment after the move, a maximize or a restore. What SDL
+    // reports then is the place and state before; the X server has those the person sees.
     WindowPlacement placement = GetPlacement();
-    if (placement.maximized || placement.minimized || !m_window || m_xWindowGone)
+    X11Placement now;
+    if (!m_window || m_xWindowGone || !ReadX11Placement(m_window.Get(), now))
         return placement;
-    int x = 0;
-    int y = 0;
-    FrameExtents frame = m_frame;
-    if (ReadX11ClientOrigin(m_window.Get(), x, y) && GetX11FrameExtents(m_window.Get(), frame))
-        placement.rect = {x - frame.left, y - frame.top, m_width, m_height};
+    placement.maximized = now.maximized;
+    placement.minimized = now.minimized;
+    if (now.maximized || now.minimized)
+    {
+        if (m_normalPlacement)
+            placement.rect = *m_normalPlacement;
+        return placement;
+    }
+    placement.rect = {now.x - now.frame.left, now.y - now.frame.top, now.width, now.height};
     return placement;
 }
 
