@@ -36,8 +36,22 @@ namespace
 
 using namespace TestSupport;
 
-// Without DISPLAY, and with a DISPLAY whose server has ended: a line says which display could
-// not be opened and why, then the start-up error follows. A start that fails this early never
+// A display that no X server has: far above the numbers the test servers take (each takes the
+// lowest free one). The number of a server that has just ended is no such display, as the
+// next one started by a test beside this one takes it.
+std::string DisplayNoServerHas()
+{
+    for (int number = 4000;; ++number)
+    {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (!std::filesystem::exists(socket) && !std::filesystem::exists(lock))
+            return ":" + std::to_string(number);
+    }
+}
+
+// Without DISPLAY, and with a DISPLAY that no server has: a line says which display could not
+// be opened and why, then the start-up error follows. A start that fails this early never
 // reaches the MIDI system (which would say on stderr that there is none: the JACK server named
 // here does not run).
 TEST(EditorProcessTest, WithoutADisplayTheStartUpErrorIsShownAndTheStatusIs1)
@@ -45,12 +59,7 @@ TEST(EditorProcessTest, WithoutADisplayTheStartUpErrorIsShownAndTheStatusIs1)
     ProcessHome home;
     ScopedEnvironment api("VEDIDU_MIDI_API", "jack");
     ScopedEnvironment jack("JACK_DEFAULT_SERVER", "vedidu-no-such-server");
-    std::string gone;
-    {
-        PrivateXServer server("640x480x24");
-        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-        gone = server.Display();
-    }
+    const std::string gone = DisplayNoServerHas();
     const struct
     {
         std::string display;
