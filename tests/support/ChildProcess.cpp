@@ -182,4 +182,41 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments, co
     return child.Wait(timeoutMs);
 }
 
+pid_t StartServerProcess(const std::vector<std::string>& arguments, const std::string& log)
+{
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return spawned == 0 ? child : 0;
+}
+
+bool EndServerProcess(pid_t child, int signal, std::uint32_t timeoutMs)
+{
+    ::kill(child, signal);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const pid_t result = ::waitpid(child, nullptr, WNOHANG);
+        if (result == child || (result < 0 && errno != EINTR))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR)
+    {
+    }
+    return false;
+}
+
 } // namespace QK::TestSupport

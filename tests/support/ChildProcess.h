@@ -64,4 +64,13 @@ private:
     int m_status = 0;
 };
 
+// A server of a test's own (a JACK server, a PipeWire daemon): program, looked up on PATH, with
+// arguments, its standard output and error appended to log. Its pid, or 0 when it could not
+// be started.
+pid_t StartServerProcess(const std::vector<std::string>& arguments, const std::string& log);
+
+// Ends a process this one started with signal and reaps it, killing it when it has not ended
+// within timeoutMs; true when it ended by itself.
+bool EndServerProcess(pid_t child, int signal, std::uint32_t timeoutMs = 10000);
+
 } // namespace QK::TestSupport

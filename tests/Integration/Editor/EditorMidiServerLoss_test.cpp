@@ -72,18 +72,7 @@ public:
 
     ::testing::AssertionResult StartController()
     {
-        if (!m_simulator.Start({"--state", m_folder / "simulator.state"}))
-            return ::testing::AssertionFailure() << "cannot start " << SimulatorProcess::ExecutablePath();
-        if (!WaitUntil(
-                []
-                {
-                    return RunChildProcess({"/bin/sh", "-c", "test \"$(jack_lsp | grep -c ':Vedidu$')\" -ge 2"}, {},
-                                           10000)
-                               .exitStatus == 0;
-                },
-                20000, 50))
-            return ::testing::AssertionFailure() << "the simulator's ports did not appear";
-        return ::testing::AssertionSuccess();
+        return StartSimulatorOnPrivateServer(m_simulator, {"--state", m_folder / "simulator.state"});
     }
 
     // Waits for one of the boxes titled as titles, closes it and answers its title ("" when
@@ -162,11 +151,16 @@ public:
         return recs;
     }
 
-    // SIGTERM, as a session's end sends it.
-    ChildProcessResult End()
+    // Every REC brought the favorite, and SIGTERM, as a session's end sends it, ends the editor
+    // with status 0 and no sanitizer report.
+    void ExpectEveryRecAndACleanEnd(const std::vector<std::string>& recs, int cycles)
     {
         ::kill(m_editor.process.GetPid(), SIGTERM);
-        return m_editor.process.Wait(30000);
+        const ChildProcessResult result = m_editor.process.Wait(30000);
+        EXPECT_EQ(recs, std::vector<std::string>(static_cast<std::size_t>(cycles), "Retrieve Favorite"));
+        ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
+        EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+        EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
     }
 
 private:
@@ -206,13 +200,7 @@ TEST_P(EditorJackServerLossTest, EveryRecAfterTheServerIsBackBringsTheFavorite)
                             {"ASAN_OPTIONS", asanOptions.c_str()}}));
 
     constexpr int kCycles = 12;
-    const std::vector<std::string> recs = loss.Cycles(server, kCycles, std::chrono::milliseconds(500));
-    const ChildProcessResult result = loss.End();
-
-    EXPECT_EQ(recs, std::vector<std::string>(kCycles, "Retrieve Favorite"));
-    ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
-    EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
-    EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
+    loss.ExpectEveryRecAndACleanEnd(loss.Cycles(server, kCycles, std::chrono::milliseconds(500)), kCycles);
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorProcess, EditorJackServerLossTest,
@@ -236,13 +224,7 @@ TEST(EditorPipeWireRestartTest, EveryRecAfterPipeWireIsBackBringsTheFavorite)
     EditorMidiServerLoss loss;
     ASSERT_TRUE(loss.Start({}));
     constexpr int kRestarts = 3;
-    const std::vector<std::string> recs = loss.Cycles(server, kRestarts, std::chrono::milliseconds(500));
-    const ChildProcessResult result = loss.End();
-
-    EXPECT_EQ(recs, std::vector<std::string>(kRestarts, "Retrieve Favorite"));
-    ASSERT_TRUE(result.finished) << "the editor did not end: " << result.errorOutput;
-    EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
-    EXPECT_TRUE(NoSanitizerReport(result.errorOutput)) << result.errorOutput;
+    loss.ExpectEveryRecAndACleanEnd(loss.Cycles(server, kRestarts, std::chrono::milliseconds(500)), kRestarts);
 }
 
 } // namespace

@@ -188,9 +188,9 @@ struct EditorWindow
 };
 
 // Starts the simulated controller with options on the JACK server that JACK_DEFAULT_SERVER
-// names and waits for its ports. They are looked for with the server's own tool: a MIDI
-// client of this process would stay on a server of the test's own, which ends before this
-// process does.
+// names (or the one JACK's tools reach) and waits for its ports. They are looked for with the
+// server's own tool: a MIDI client of this process would stay on a server of the test's own,
+// which ends before this process does.
 inline ::testing::AssertionResult StartSimulatorOnPrivateServer(SimulatorProcess& simulator,
                                                                 const std::vector<std::string>& options)
 {
@@ -199,7 +199,7 @@ inline ::testing::AssertionResult StartSimulatorOnPrivateServer(SimulatorProcess
     if (!WaitUntil(
             []
             {
-                return RunChildProcess({"/bin/sh", "-c", "test \"$(jack_lsp | grep -c Vedidu)\" -ge 2"}, {},
+                return RunChildProcess({"/bin/sh", "-c", "test \"$(jack_lsp | grep -c ':Vedidu$')\" -ge 2"}, {},
                                        5000)
                            .exitStatus == 0;
             },

@@ -2,16 +2,13 @@
 
 #include "QKFramework/Platform/Core/ProcessSignals.h"
 #include "QKFramework/Platform/Midi/JackLibrary.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/WaitUntil.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-extern char** environ;
 
 namespace QK::TestSupport
 {
@@ -144,19 +139,8 @@ bool PrivateJackServer::Start()
     if (m_synchronous)
         words.insert(words.end(), {"--sync", "--timeout", "2000"});
     words.insert(words.end(), {"-n", m_name, "-d", "dummy", "-r", "48000", "-p", "1024"});
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string log = LogPath();
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "jackd", &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0)
+    const pid_t child = StartServerProcess(words, LogPath());
+    if (child == 0)
         return false;
     m_pid = child;
     // Started once it answers and the registry names this process as the server of the name:
@@ -187,20 +171,7 @@ bool PrivateJackServer::Stop(int signal)
         return false;
     const pid_t child = m_pid;
     m_pid = 0;
-    kill(child, signal);
-    int status = 0;
-    const auto reaped = [&]
-    {
-        const pid_t result = waitpid(child, &status, WNOHANG);
-        return result == child || (result < 0 && errno != EINTR);
-    };
-    if (WaitUntil(reaped))
-        return true;
-    kill(child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    return false;
+    return EndServerProcess(child, signal);
 }
 
 } // namespace QK::TestSupport

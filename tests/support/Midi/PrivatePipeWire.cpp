@@ -3,16 +3,9 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WaitUntil.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-
-extern char** environ;
 
 namespace QK::TestSupport
 {
@@ -57,17 +50,8 @@ bool PrivatePipeWire::Start()
 {
     if (m_pid > 0)
         return false;
-    char program[] = "pipewire";
-    char* argv[] = {program, nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string log = m_folder / "pipewire.log";
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, program, &files, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0)
+    const pid_t child = StartServerProcess({"pipewire"}, m_folder / "pipewire.log");
+    if (child == 0)
         return false;
     m_pid = child;
     bool ended = false;
@@ -90,19 +74,7 @@ bool PrivatePipeWire::Stop(int signal)
         return false;
     const pid_t child = m_pid;
     m_pid = 0;
-    kill(child, signal);
-    const auto reaped = [&]
-    {
-        const pid_t result = waitpid(child, nullptr, WNOHANG);
-        return result == child || (result < 0 && errno != EINTR);
-    };
-    if (WaitUntil(reaped))
-        return true;
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR)
-    {
-    }
-    return false;
+    return EndServerProcess(child, signal);
 }
 
 } // namespace QK::TestSupport
