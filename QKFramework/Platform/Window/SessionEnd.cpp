@@ -43,6 +43,8 @@ sigset_t g_previousMask;
 
 // Wakes the watchdog: sem_post is safe in a signal handler, where nothing else here is.
 sem_t g_wake;
+// Tells the watchdog that the handlers are in place.
+sem_t g_installed;
 std::atomic<bool> g_stopWatchdog{false};
 
 // Runs on the watchdog's thread, the one thread that does not block the stop signals.
@@ -79,10 +81,16 @@ const char* SignalName(int signal)
     _exit(status);
 }
 
-// Takes the stop signals, waits for a request, then ends the process if the request has not
-// ended the run within limitMs.
+// Takes the stop signals once their handlers are in place, waits for a request, then ends the
+// process if the request has not ended the run within limitMs. It starts with them blocked, as
+// its starter blocked them, so a signal that comes before then waits for it. That its first
+// wait comes before any signal can reach it matters under ThreadSanitizer too, which sets up a
+// thread's signal state in its first wait and loses a signal that lands meanwhile.
 void WatchSessionEnd(const std::string prefix, int limitMs)
 {
+    while (sem_wait(&g_installed) != 0 && errno == EINTR)
+    {
+    }
     const sigset_t stop = StopSignalSet();
     pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
     while (sem_wait(&g_wake) != 0 && errno == EINTR)
@@ -144,13 +152,26 @@ SessionEndSignals::SessionEndSignals(const std::string& programName, int takeUpL
     g_signal.store(0);
     g_stopWatchdog.store(false);
     sem_init(&g_wake, 0, 0);
-    // First, so that a thread that cannot be had changes nothing; it unblocks the signals for
-    // itself whatever it inherits.
-    if (!Watchdog().joinable())
-        Watchdog() = std::thread(&WatchSessionEnd, programName.empty() ? std::string() : programName + ": ",
-                                 takeUpLimitMs);
+    sem_init(&g_installed, 0, 0);
+    // Blocked first, so that the watchdog starts with them blocked too.
     const sigset_t stop = StopSignalSet();
     pthread_sigmask(SIG_BLOCK, &stop, &g_previousMask);
+    if (!Watchdog().joinable())
+    {
+        try
+        {
+            Watchdog() = std::thread(&WatchSessionEnd, programName.empty() ? std::string() : programName + ": ",
+                                     takeUpLimitMs);
+        }
+        catch (...)
+        {
+            // A thread that cannot be had changes nothing.
+            pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
+            sem_destroy(&g_installed);
+            sem_destroy(&g_wake);
+            throw;
+        }
+    }
     struct sigaction action = {};
     action.sa_handler = &OnSessionEndSignal;
     sigemptyset(&action.sa_mask);
@@ -158,6 +179,7 @@ SessionEndSignals::SessionEndSignals(const std::string& programName, int takeUpL
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (std::size_t i = 0; i < kSignalCount; ++i)
         sigaction(kStopSignals[i], &action, &g_previous[i]);
+    sem_post(&g_installed);
 }
 
 SessionEndSignals::~SessionEndSignals()
@@ -168,6 +190,7 @@ SessionEndSignals::~SessionEndSignals()
     sem_post(&g_wake);
     if (Watchdog().joinable())
         Watchdog().join();
+    sem_destroy(&g_installed);
     sem_destroy(&g_wake);
     pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
 }
