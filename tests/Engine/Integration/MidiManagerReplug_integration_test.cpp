@@ -282,7 +282,7 @@ TEST_P(MidiManagerQuickReplugIntegrationTest, TheEditorRegistersOnePortPerDirect
     {
         ASSERT_EQ(m_manager->ResumeDeviceStatusChecker(), QK_OK);
     }
-    JackPortRegistrations registrations(kEditorMidiClientName);
+    JackPortRegistrations registrations(EditorMidiClientName());
     ASSERT_TRUE(registrations.IsOpen()) << "no JACK server to join";
 
     ASSERT_TRUE(m_simulator.Replug());
@@ -331,11 +331,11 @@ TEST_P(MidiManagerCutConnectionIntegrationTest, ThePortsAreOpenAgainAfterTheNext
     // Checking is not enabled yet: no pass runs before the finder's turn.
     if (cut.input)
     {
-        ASSERT_GE(CutOwnJackConnections(kEditorMidiClientName, true), 1) << "no input connection to cut";
+        ASSERT_GE(CutOwnJackConnections(EditorMidiClientName(), true), 1) << "no input connection to cut";
     }
     if (cut.output)
     {
-        ASSERT_GE(CutOwnJackConnections(kEditorMidiClientName, false), 1) << "no output connection to cut";
+        ASSERT_GE(CutOwnJackConnections(EditorMidiClientName(), false), 1) << "no output connection to cut";
     }
     ASSERT_TRUE(FindTheCutAndAwaitThePorts(*m_manager, cut));
 
@@ -390,7 +390,7 @@ TEST_F(MidiManagerLateCycleIntegrationTest, AReplugAfterOpensInALateCycleIsFound
     ASSERT_TRUE(stall.Stall(std::chrono::milliseconds(1500), true));
     m_manager = LMidiManager::Create();
     ASSERT_TRUE(WaitUntil([&] { return m_manager->AreMidiPortsOpen(); }));
-    ASSERT_EQ(stall.CountConnections(kEditorMidiClientName), 0)
+    ASSERT_EQ(stall.CountConnections(EditorMidiClientName()), 0)
         << "the server showed the connections: the opens may have seen them";
     stall.Release();
     ASSERT_TRUE(m_simulator.Replug());

@@ -277,7 +277,7 @@ TEST_F(MidiManagerIntegrationTest, UnplugIsAnnouncedAndReplugReconnects)
     const auto expectThreeClientsAfterAFewPasses = [&]
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(3 * LMidiManager::kCheckIntervalMs));
-        const int clients = CountJackClients(kEditorMidiClientName);
+        const int clients = CountJackClients(EditorMidiClientName());
         ASSERT_GE(clients, 0) << "no JACK server answers";
         EXPECT_LE(clients, 3);
     };
@@ -676,7 +676,7 @@ protected:
     void MakeBackend()
     {
         m_backend = std::dynamic_pointer_cast<ReconnectingMidiBackend>(
-            CreatePlatformMidiBackend({kEditorMidiClientName, "VEDIDU_MIDI_API"}));
+            CreatePlatformMidiBackend({EditorMidiClientName(), "VEDIDU_MIDI_API"}));
         ASSERT_TRUE(m_backend);
         SetMidiBackend(m_backend);
     }

@@ -39,7 +39,7 @@ protected:
             GTEST_SKIP() << "needs an X server (scripts/test.sh starts Xvfb)";
         ASSERT_TRUE(m_server.Start()) << m_server.Log();
         m_backend = std::dynamic_pointer_cast<ReconnectingMidiBackend>(
-            CreatePlatformMidiBackend({kEditorMidiClientName, "VEDIDU_MIDI_API"}));
+            CreatePlatformMidiBackend({EditorMidiClientName(), "VEDIDU_MIDI_API"}));
         ASSERT_TRUE(m_backend);
         SetMidiBackend(m_backend);
     }

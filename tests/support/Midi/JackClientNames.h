@@ -4,8 +4,9 @@
 // libjack names the socket on which a client hears from its server after the client alone
 // (/dev/shm/jack_<client>_<uid>_0), not after the server: two clients of one name opening or
 // closing at once on two servers, as tests side by side do, take each other's socket, and an
-// open fails. So each of these clients is named after its server as well. The editor's own
-// clients keep the program's name.
+// open fails. So each of these clients is named after its server as well, the test process's
+// own editor back end's included (EditorMidiNames.h). The clients of an editor process that a
+// test starts keep the program's name.
 #pragma once
 
 #include <jack/jack.h>
