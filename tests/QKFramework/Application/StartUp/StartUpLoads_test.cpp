@@ -125,14 +125,21 @@ const LoadsCase kCases[] = {
      1, nullptr, kDefaultBox},
 };
 
-TEST(StartUpLoadsTest, WhatTheLoadsMadeOrRaisedReachesTheStartUp)
+// A start-up's surroundings without a desktop: runtime and settings folders of its own, no
+// display.
+struct StartUpWithoutDesktop
 {
     TempFolder runtime;
-    ScopedEnvironment runtimeHome("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    ScopedEnvironment runtimeHome{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
     TempFolder config;
-    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
-    ScopedEnvironment noDisplay("DISPLAY", nullptr);
-    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnvironment configHome{"XDG_CONFIG_HOME", config.Path().c_str()};
+    ScopedEnvironment noDisplay{"DISPLAY", nullptr};
+    ScopedEnvironment noWayland{"WAYLAND_DISPLAY", nullptr};
+};
+
+TEST(StartUpLoadsTest, WhatTheLoadsMadeOrRaisedReachesTheStartUp)
+{
+    const StartUpWithoutDesktop environment;
     for (const LoadsCase& c : kCases)
     {
         SCOPED_TRACE(c.name);
@@ -193,12 +200,7 @@ std::string Padding()
 TEST(StartUpLoadsTest, TheUIThreadReadsNeitherTheDocumentsNorTheFontConfiguration)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TempFolder runtime;
-    ScopedEnvironment runtimeHome("XDG_RUNTIME_DIR", runtime.Path().c_str());
-    TempFolder config;
-    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
-    ScopedEnvironment noDisplay("DISPLAY", nullptr);
-    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    const StartUpWithoutDesktop environment;
     TempFolder skins;
     skins.WriteFile("FrameworkStrings.xml", kFrameworkStrings);
     skins.WriteFile("StringTables.xml", kStrings);
