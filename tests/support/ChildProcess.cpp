@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -199,8 +200,11 @@ pid_t StartServerProcess(const std::vector<std::string>& arguments, const std::s
     return spawned == 0 ? child : 0;
 }
 
-bool EndServerProcess(pid_t child, int signal, std::uint32_t timeoutMs)
+bool EndServerProcess(pid_t& running, int signal, std::uint32_t timeoutMs)
 {
+    if (running <= 0)
+        return false;
+    const pid_t child = std::exchange(running, 0);
     ::kill(child, signal);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)

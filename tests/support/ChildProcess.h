@@ -69,8 +69,9 @@ private:
 // be started.
 pid_t StartServerProcess(const std::vector<std::string>& arguments, const std::string& log);
 
-// Ends a process this one started with signal and reaps it, killing it when it has not ended
-// within timeoutMs; true when it ended by itself.
-bool EndServerProcess(pid_t child, int signal, std::uint32_t timeoutMs = 10000);
+// Ends the process this one started as child with signal and reaps it, killing it when it has
+// not ended within timeoutMs; child is 0 afterwards. True when it ended by itself; false when it
+// had to be killed or child was 0 (none running).
+bool EndServerProcess(pid_t& child, int signal, std::uint32_t timeoutMs = 10000);
 
 } // namespace QK::TestSupport

@@ -167,11 +167,7 @@ bool PrivateJackServer::Start()
 
 bool PrivateJackServer::Stop(int signal)
 {
-    if (m_pid <= 0)
-        return false;
-    const pid_t child = m_pid;
-    m_pid = 0;
-    return EndServerProcess(child, signal);
+    return EndServerProcess(m_pid, signal);
 }
 
 } // namespace QK::TestSupport

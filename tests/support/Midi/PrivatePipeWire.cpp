@@ -70,11 +70,7 @@ bool PrivatePipeWire::Start()
 
 bool PrivatePipeWire::Stop(int signal)
 {
-    if (m_pid <= 0)
-        return false;
-    const pid_t child = m_pid;
-    m_pid = 0;
-    return EndServerProcess(child, signal);
+    return EndServerProcess(m_pid, signal);
 }
 
 } // namespace QK::TestSupport
